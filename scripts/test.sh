@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds plaintx and runs every test.
+#   scripts/test.sh              the normal build, in build/
+#   scripts/test.sh --sanitize   AddressSanitizer + UndefinedBehaviorSanitizer, in build-asan/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+mode=${1:-}
+scripts/deps.sh --test
+
+case "$mode" in
+  "")          dir=build;       flags=() ;;
+  --sanitize)  dir=build-asan;  flags=(-DPLAINTX_SANITIZE=ON -DPLAINTX_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug) ;;
+  --unsigned-char) dir=build-uchar; flags=(-DPLAINTX_UNSIGNED_CHAR=ON -DPLAINTX_BUILD_BENCH=OFF) ;;
+  *) echo "usage: scripts/test.sh [--sanitize|--unsigned-char]" >&2; exit 2 ;;
+esac
+
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake --build "$dir"
+jobs=$(nproc)
+ctest --test-dir "$dir" --output-on-failure -j "$jobs"
