@@ -44,3 +44,10 @@ int dos_handle_fd(uint16_t handle);  // -1 when not open
 uint16_t dos_open_handle_count();
 
 }  // namespace ptx::plat
+
+namespace ptx::plat {
+// Renames onto a name that may exist, replacing it in one atomic step. DOS
+// had no such service; the file manager's rename uses it so that a failed
+// rename never costs the file that bore the target's name.
+DosResult Int21_RenameReplace(const char* oemOld, const char* oemNew);
+}  // namespace ptx::plat
