@@ -38,4 +38,9 @@ public:
 // ("LocalAlloc", "prompt", "DialogBox"): true when this call must fail.
 bool fault_hit(const char* kind);
 
+// The same, telling a transient fault from a persistent one (the file prompt
+// answers Retry to the first and Cancel to the second).
+enum class FaultHit { None, Once, Always };
+FaultHit fault_probe(const char* kind);
+
 }  // namespace ptx::plat

@@ -23,6 +23,10 @@ struct Syscalls {
     int (*rename)(const char* from, const char* to);
     int (*flock)(int fd, int op);
     char* (*realpath)(const char* path, char* resolved);
+    int (*link)(const char* from, const char* to);
+    // renameat2(2); RENAME_NOREPLACE gives a rename that never replaces.
+    int (*renameat2)(int fromDir, const char* from, int toDir, const char* to, unsigned flags);
+    char* (*getcwd)(char* buf, size_t size);
 };
 
 // The live table. Platform code calls through it: sys().read(...).
