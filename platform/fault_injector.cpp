@@ -5,6 +5,7 @@
 #include "fault_injector.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 constexpr const char* kExtraKinds[] = {"LocalAlloc", "prompt", "DialogBox"};
 constexpr std::size_t kSyscallCount = sizeof(Syscalls) / sizeof(void*);
 constexpr std::size_t kExtraCount = sizeof(kExtraKinds) / sizeof(kExtraKinds[0]);
+
+constexpr std::size_t kCloseIndex = 1;  // table order of syscalls.h
 
 struct Armed {
     FaultPlan plan;
@@ -73,6 +76,9 @@ struct Wrapper<R (*)(A...)> {
         const uint32_t count = ++a->sysCalls[Index];
         const bool planned = a->plannedSyscall == static_cast<int>(Index);
         if (decide(count, planned) != FaultHit::None) {
+            // close(2) releases the descriptor even when it reports an
+            // error, so a failed close still closes.
+            if constexpr (Index == kCloseIndex) (a->saved.*Member)(args...);
             errno = a->plan.error;
             return failure_value<R>();
         }
@@ -103,6 +109,7 @@ void install_all(Syscalls& t) {
     install<&Syscalls::renameat2, 13>(t);
     install<&Syscalls::getcwd, 14>(t);
     static_assert(kSyscallCount == 15, "a new table entry needs its wrapper here");
+    static_assert(offsetof(Syscalls, close) == kCloseIndex * sizeof(void*), "close index");
 }
 
 

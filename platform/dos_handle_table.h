@@ -1,0 +1,40 @@
+// The DOS handle table: 16-bit handles for descriptors, as DOS numbered its
+// open files. Handles run from 5 (0 to 4 were the standard devices, and 0
+// means "not open" to the file manager) and the lowest free one is reused.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+
+#include "read_ahead.h"
+
+namespace ptx::plat {
+
+inline constexpr uint16_t kFirstDosHandle = 5;
+inline constexpr uint16_t kDosHandleEnd = 255;  // handles are 5..254, as a byte-wide table held
+
+struct DosHandleSlot {
+    int fd = -1;  // -1: free
+    bool exclusive = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    ReadAhead ahead;
+};
+
+// The slot of an open handle, or null.
+DosHandleSlot* dos_handle_slot(uint16_t handle);
+
+// Takes ownership of fd for a file known by dev/ino; returns its handle, or
+// 0 (fd closed) when every handle is in use.
+uint16_t dos_handle_adopt_file(int fd, bool exclusive, dev_t dev, ino_t ino);
+
+// True when opening the file dev/ino (exclusively or not) would violate the
+// sharing of a handle already open on it.
+bool dos_handle_share_conflict(dev_t dev, ino_t ino, bool exclusive);
+
+// Frees the handle and hands back its descriptor (-1 when not open); the
+// caller closes it.
+int dos_handle_release(uint16_t handle);
+
+}  // namespace ptx::plat

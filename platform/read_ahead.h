@@ -1,0 +1,42 @@
+// Read-ahead for one DOS handle, as a disk cache would keep it: one large
+// read serves many small DOS reads. The buffer holds bytes the kernel has
+// already passed; the kernel's offset is unread() bytes beyond the DOS
+// position, and sync() puts it back before anything else moves it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace ptx::plat {
+
+class ReadAhead {
+public:
+    static constexpr uint32_t kCapacity = 64 * 1024;  // holds any one DOS read whole
+
+    // Reads up to count bytes at the DOS position, as one read(2) there
+    // would: fewer only at the end of the file. On failure returns -1 with
+    // errno set and consumes nothing.
+    ssize_t read(int fd, void* dst, uint16_t count);
+
+    // Moves the kernel's offset back to the DOS position and drops the
+    // buffer. False (errno set) when the seek fails; nothing changes then.
+    bool sync(int fd);
+
+    // Bytes fetched but not yet handed out.
+    uint32_t unread() const { return len_ - off_; }
+
+    // Forget the contents (the descriptor was closed or moved elsewhere).
+    // The memory is kept for the next file of the same handle.
+    void drop() { len_ = off_ = 0; }
+
+private:
+    ssize_t read_direct(int fd, void* dst, uint16_t count);
+
+    std::unique_ptr<uint8_t[]> buf_;
+    uint32_t len_ = 0;  // valid bytes in buf_
+    uint32_t off_ = 0;  // next byte to hand out
+};
+
+}  // namespace ptx::plat
