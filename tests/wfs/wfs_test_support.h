@@ -1,0 +1,51 @@
+// Shared helpers of the file support library's tests: a scratch directory
+// per test, files made and read behind the library's back, records, and
+// counts of what is open.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "wfs.h"
+
+namespace wfs_test {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh directory, removed with everything in it at the end of its scope.
+class ScratchDir {
+public:
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// Deterministic, position-dependent content: no two nearby bytes alike.
+Bytes pattern(std::size_t size, uint32_t seed = 1);
+
+void write_file(const std::string& path, const Bytes& bytes);
+std::optional<Bytes> read_file(const std::string& path);  // nullopt when missing
+bool file_exists(const std::string& path);
+
+// A record naming path (ANSI; the tests use plain ASCII unless they say so).
+FileSpec make_spec(const std::string& path, uint16_t flags = 0);
+
+// Where the handle stands, asked of DOS without moving it.
+uint32_t handle_position(uint16_t handle);
+
+// Descriptors this process holds open.
+std::size_t open_fd_count();
+
+// Puts every platform setting a test may change back to its default.
+void reset_platform();
+
+}  // namespace wfs_test
