@@ -1,0 +1,210 @@
+// The options dialog: asks how the file is to be converted, validates the
+// number of spaces, and hands the choices to the import on OK.
+#include "dialog_manager.h"
+#include "filter.h"
+#include "local_heap.h"
+#include "module_table.h"
+
+// The ImportSelect of the dialog that is running. Module-wide, so one
+// options dialog can be in progress at a time; it means nothing once
+// SetupDialog has returned.
+ImportSelect* gpSelect = nullptr;
+
+namespace {
+
+// Control ids of dialog template 1.
+constexpr int16_t kIdOk = 1;
+constexpr int16_t kIdCancel = 2;
+constexpr int16_t kIdStripCR = 3;
+constexpr int16_t kIdSpaces = 5;
+constexpr int16_t kIdNbrSpaces = 6;
+constexpr int16_t kIdMonospace = 7;
+constexpr int16_t kIdNoConversion = 8;
+constexpr int16_t kIdTablesLists = 9;
+
+constexpr uint16_t kDialogTemplate = 1;
+
+// String table ids of the validation messages.
+constexpr uint16_t kMsgTooFew = 1;
+constexpr uint16_t kMsgTooMany = 2;
+constexpr uint16_t kMsgInvalid = 3;
+
+constexpr uint16_t kMinSpaces = 3;
+constexpr uint16_t kMaxSpaces = 80;
+
+constexpr char szCaption[] = "Ascii import filter";
+constexpr uint16_t kMessageStyle = MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL;
+
+bool IsChecked(uint16_t hDlg, int16_t id) { return IsDlgButtonChecked(hDlg, id) != 0; }
+
+void EnableItem(uint16_t hDlg, int16_t id, BOOL16 enable) { EnableWindow(GetDlgItem(hDlg, id), enable); }
+
+void FocusNbrSpaces(uint16_t hDlg) { SetFocus(GetDlgItem(hDlg, kIdNbrSpaces)); }
+
+// Box 8 goes off whenever another choice is made: its mark first, then the
+// box itself.
+void DisableNoConversion(uint16_t hDlg) {
+    CheckDlgButton(hDlg, kIdNoConversion, 0);
+    EnableItem(hDlg, kIdNoConversion, 0);
+}
+
+// With none of the conversions chosen, "No conversion" is what remains.
+void NoConversionRule(uint16_t hDlg) {
+    if (!IsChecked(hDlg, kIdStripCR) && !IsChecked(hDlg, kIdSpaces) && !IsChecked(hDlg, kIdMonospace)) {
+        EnableItem(hDlg, kIdNoConversion, 1);
+        CheckDlgButton(hDlg, kIdNoConversion, 1);
+    }
+}
+
+// The message texts come from the instance of whatever window is active when
+// the message is shown: the dialog itself, created on the filter's module.
+void ShowMessage(uint16_t hDlg, uint16_t msgId, char* szFormat, int16_t bufSize) {
+    HINSTANCE hInst = GetWindowWord(GetActiveWindow(), GWW_HINSTANCE);
+    LoadString(hInst, msgId, szFormat, bufSize);
+    MessageBox(hDlg, szFormat, szCaption, kMessageStyle);
+}
+
+// Records the choices and ends the dialog, unless the number of spaces is
+// wanted and fails validation: then the dialog stays open and nothing of
+// pDialogSelect changes.
+void OkSteps(uint16_t hDlg, ImportSelect* pDialogSelect, BOOL16* bCheckNbr) {
+    if (IsChecked(hDlg, kIdSpaces)) {
+        uint16_t nbrSpaces = GetDlgItemInt(hDlg, kIdNbrSpaces, bCheckNbr, 0);
+        if (*bCheckNbr == 0) {
+            char szFormat[40];
+            ShowMessage(hDlg, kMsgInvalid, szFormat, sizeof szFormat);
+            FocusNbrSpaces(hDlg);
+            return;
+        }
+        if (CheckNbrSpaces(hDlg, nbrSpaces) == 1) return;
+        pDialogSelect->SpacesWithTab = 1;
+        pDialogSelect->NbrSpaces = static_cast<int16_t>(nbrSpaces);
+    }
+    if (IsChecked(hDlg, kIdStripCR)) {
+        pDialogSelect->StripCR = 1;
+        if (IsChecked(hDlg, kIdTablesLists)) pDialogSelect->TablesLists = 1;
+    }
+    if (IsChecked(hDlg, kIdMonospace)) pDialogSelect->Monospace = 1;
+    EndDialog(hDlg, 1);
+}
+
+}  // namespace
+
+void InitGlobals(ImportSelect* pSelect) {
+    pSelect->Monospace = 0;
+    pSelect->StripCR = 0;
+    pSelect->TablesLists = 0;
+    pSelect->SpacesWithTab = 0;
+    pSelect->NbrSpaces = 0;
+}
+
+int16_t SetupDialog(ImportState* pState) {
+    int16_t bReturn = 0;
+    HMODULE hFilter = GetModuleHandle("plaintx");
+    if (hFilter == 0) return 0;
+
+    // Without room for the selection there is nothing to ask with; the
+    // import is cancelled, and nothing that belongs to anyone else is freed.
+    uint16_t hSelect = LocalAlloc(LMEM_FIXED, sizeof(ImportSelect));
+    if (hSelect == 0) return 0;
+    auto* pSelect = reinterpret_cast<ImportSelect*>(ptx::plat::near_ptr(hSelect));
+
+    // A dialog opened from inside another one (a host that starts a second
+    // import from its user callback) must not leave the outer dialog writing
+    // into a selection that is already released.
+    ImportSelect* pOuterSelect = gpSelect;
+    gpSelect = pSelect;
+    InitGlobals(pSelect);
+
+    bReturn = DialogBox(hFilter, kDialogTemplate, GetActiveWindow(), DispDialog);
+    gpSelect = pOuterSelect;
+
+    if (bReturn == 1) {
+        pState->bMonoSpace = pSelect->Monospace;
+        pState->bSpacesWithTab = pSelect->SpacesWithTab;
+        pState->bStripCR = pSelect->StripCR;
+        pState->bTablesLists = pSelect->TablesLists;
+        pState->nbrSpaces = pSelect->NbrSpaces;
+        pState->doInit = 1;
+    }
+    LocalFree(hSelect);
+    return bReturn;
+}
+
+int16_t DispDialog(uint16_t hDlg, uint16_t message, uint16_t wParam, int32_t /*lParam*/) {
+    ImportSelect* pDialogSelect = gpSelect;
+    BOOL16 bCheckNbr = 1;
+
+    if (message == WM_INITDIALOG) {
+        SetDlgItemInt(hDlg, kIdNbrSpaces, kMinSpaces, 0);
+        CheckDlgButton(hDlg, kIdNoConversion, 1);
+        EnableItem(hDlg, kIdTablesLists, 0);
+        EnableItem(hDlg, kIdNbrSpaces, 0);
+        return 1;
+    }
+    if (message != WM_COMMAND) return 0;
+
+    // The notification code is not looked at: every notification of a
+    // control counts, those of the number field included.
+    switch (static_cast<int16_t>(wParam)) {
+        case kIdOk:
+            // Called from outside a dialog there is no selection to fill.
+            if (pDialogSelect != nullptr) OkSteps(hDlg, pDialogSelect, &bCheckNbr);
+            break;
+        case kIdCancel:
+            EndDialog(hDlg, 0);
+            return 0;
+        case kIdStripCR:
+            if (IsChecked(hDlg, kIdStripCR)) {
+                EnableItem(hDlg, kIdTablesLists, 1);
+            } else {
+                CheckDlgButton(hDlg, kIdTablesLists, 0);
+                EnableItem(hDlg, kIdTablesLists, 0);
+            }
+            DisableNoConversion(hDlg);
+            break;
+        case kIdSpaces:
+            if (IsChecked(hDlg, kIdSpaces)) {
+                EnableItem(hDlg, kIdNbrSpaces, 1);
+                FocusNbrSpaces(hDlg);
+            } else {
+                EnableItem(hDlg, kIdNbrSpaces, 0);
+            }
+            DisableNoConversion(hDlg);
+            break;
+        case kIdNbrSpaces:
+            break;
+        case kIdMonospace:
+        case kIdTablesLists:
+            DisableNoConversion(hDlg);
+            break;
+        case kIdNoConversion:
+            CheckDlgButton(hDlg, kIdStripCR, 0);
+            CheckDlgButton(hDlg, kIdTablesLists, 0);
+            CheckDlgButton(hDlg, kIdSpaces, 0);
+            CheckDlgButton(hDlg, kIdMonospace, 0);
+            EnableItem(hDlg, kIdTablesLists, 0);
+            EnableItem(hDlg, kIdNoConversion, 1);
+            break;
+        default:
+            return 0;  // id 4 and every id without a control
+    }
+    NoConversionRule(hDlg);
+    return 1;
+}
+
+uint16_t CheckNbrSpaces(uint16_t hDlg, uint16_t nbrSpaces) {
+    uint16_t bError = 0;
+    char szFormat[70];
+    if (nbrSpaces < kMinSpaces) {
+        bError = 1;
+        ShowMessage(hDlg, kMsgTooFew, szFormat, sizeof szFormat);
+        FocusNbrSpaces(hDlg);
+    }
+    if (nbrSpaces >= kMaxSpaces) {
+        bError = 1;
+        ShowMessage(hDlg, kMsgTooMany, szFormat, sizeof szFormat);
+        FocusNbrSpaces(hDlg);
+    }
+    return bError;
+}
