@@ -10,6 +10,7 @@
 
 #include "dos_services.h"
 #include "fault_injector.h"
+#include "open_file.h"
 #include "plaintx.h"
 #include "syscalls.h"
 #include "wfs.h"
@@ -257,7 +258,7 @@ TEST_P(MissingDisk, PromptRetryAfterTheFileIsBackAndCancel) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        Prompt p{dir_.file("elsewhere"), path_, r.answer, r.bringBack};
+        Prompt p{dir_.file("elsewhere"), path_, r.answer, r.bringBack, 0, {}};
         std::filesystem::rename(path_, p.away);
         ptxplat_set_file_prompt(&MissingDisk::prompt, &p);
         const uint32_t from = spec_.filePos;
