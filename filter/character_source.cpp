@@ -1,0 +1,71 @@
+// The buffered character source: the import file's characters one at a time,
+// converted from OEM to ANSI a block at a time, with one character of give
+// back and a look-ahead for the line-break policy.
+#include <cstring>
+
+#include "character_source_inline.h"
+#include "code_page.h"
+#include "filter.h"
+#include "wfs.h"
+
+namespace {
+
+constexpr uint16_t kBlockSize = 1024;
+
+// OemToAnsi on a block that need not be zero-terminated: the conversion ends
+// at the first zero byte, as the zero-terminated service does, but never
+// reads past the bytes the block holds.
+void convertBlock(uint8_t* block, uint16_t count) {
+    const void* zero = std::memchr(block, 0, count);
+    const uint16_t convert =
+        zero ? static_cast<uint16_t>(static_cast<const uint8_t*>(zero) - block) : count;
+    const uint8_t* const table = ptx::plat::kOemToAnsi;
+    for (uint16_t i = 0; i < convert; ++i) block[i] = table[block[i]];
+}
+
+}  // namespace
+
+int16_t getChar(ImportState* pState) { return ptx::filter::takeChar(pState); }
+
+void ungetChar(ImportState* pState) { ptx::filter::giveBackChar(pState); }
+
+int16_t NextTextOnlyBlock(ImportState* pState) {
+    pState->fError = 0;
+    // The count out-parameter starts at what the take left, so a read that
+    // delivers nothing and stores nothing leaves the buffer counted empty.
+    uint16_t count = static_cast<uint16_t>(pState->fileBufCnt);
+    const uint16_t status = FMSeqRead(&pState->fileSpec, kBlockSize, pState->FileBuf, &count);
+    pState->fError = static_cast<int16_t>(status);
+    if (status != 0) {
+        // The block stays used up. The count is not left below zero: a lasting
+        // fault would otherwise walk it down one take at a time until it
+        // wrapped and served stale bytes from past the buffer.
+        pState->fileBufCnt = 0;
+        return END_MARKER;
+    }
+    if (count > kBlockSize) count = kBlockSize;  // never trust a count past the buffer
+    if (count == 0) {
+        // A success that delivered nothing would have the take read again at
+        // once, for ever: it is the end of the file.
+        pState->fError = FM_EOF;
+        pState->fileBufCnt = 0;
+        return END_MARKER;
+    }
+    pState->fileBufCnt = static_cast<int16_t>(count);
+    pState->pFileBuf = ptx::plat::near_addr(pState->FileBuf);
+    convertBlock(pState->FileBuf, count);
+    return ptx::filter::takeChar(pState);
+}
+
+int16_t peekChar(ImportState* pState) {
+    int16_t ch = ptx::filter::takeChar(pState);
+    if (ch == '\n') ch = ptx::filter::takeChar(pState);
+    if (ch != END_MARKER) ptx::filter::giveBackChar(pState);
+    return ch;
+}
+
+void RemoveSpTab(ImportState* pState) {
+    int16_t ch = ptx::filter::takeChar(pState);
+    while (ch == '\t' || ch == ' ' || ch == '\n') ch = ptx::filter::takeChar(pState);
+    if (ch != END_MARKER) ptx::filter::giveBackChar(pState);
+}

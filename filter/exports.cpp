@@ -1,0 +1,54 @@
+// The six exported entry points, by their upper-case names with C linkage.
+// Each forwards to the filter's function and lets no exception escape into a
+// host that cannot catch it.
+#include "filter.h"
+
+extern "C" {
+
+int16_t GETFILTERINFO(int16_t hostVersion, char* lpIni, uint16_t* lphPrefMem,
+                      uint16_t* lphFileTypes) {
+    return GetFilterInfo(hostVersion, lpIni, lphPrefMem, lphFileTypes);
+}
+
+void GETFILTERPREF(uint16_t hHostInst, uint16_t hHostWnd, uint16_t hPrefMem, uint16_t wFlags) {
+    GetFilterPref(hHostInst, hHostWnd, hPrefMem, wFlags);
+}
+
+uint16_t OPENTEXTIMPORT(const FileSpec* lpFileSpec, uint16_t* lppState, uint16_t* lpbTextOnly,
+                        uint16_t hPrefMem) {
+    try {
+        return OpenTextImport(lpFileSpec, lppState, lpbTextOnly, hPrefMem);
+    } catch (...) {
+        return PTX_NO_MEMORY;
+    }
+}
+
+uint16_t GETTEXTIMPORTTOKEN(uint16_t pState, uint8_t* lpBuffer, uint16_t bufSize) {
+    try {
+        return GetTextImportToken(pState, lpBuffer, bufSize);
+    } catch (...) {
+        if (lpBuffer && bufSize >= 2) {
+            lpBuffer[0] = PTX_NO_MEMORY & 0xFF;
+            lpBuffer[1] = PTX_NO_MEMORY >> 8;
+        }
+        return IT_ERROR;
+    }
+}
+
+uint16_t CLOSETEXTIMPORT(uint16_t pState) {
+    try {
+        return CloseTextImport(pState);
+    } catch (...) {
+        return 0;
+    }
+}
+
+int16_t DISPDIALOG(uint16_t hDlg, uint16_t message, uint16_t wParam, int32_t lParam) {
+    try {
+        return DispDialog(hDlg, message, wParam, lParam);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,84 @@
+// The import's spine: OpenTextImport creates the import's record, opens the
+// file, checks that it is text and asks for options; GetTextImportToken
+// answers one token per call; CloseTextImport ends the import. Every handle
+// from the host is checked against the imports this module handed out.
+#include "filter.h"
+#include "live_imports.h"
+#include "local_heap.h"
+#include "wfs.h"
+
+namespace {
+
+// Releases the record of an import that did not open.
+void releaseState(uint16_t hState) { LocalFree(hState); }
+
+// An IT_ERROR payload, written only where the buffer has room for it.
+_IMPTOKEN_T errorToken(uint8_t* lpBuffer, uint16_t bufSize, uint16_t status) {
+    if (lpBuffer && bufSize >= 2) {
+        lpBuffer[0] = static_cast<uint8_t>(status & 0xFF);
+        lpBuffer[1] = static_cast<uint8_t>(status >> 8);
+    }
+    return IT_ERROR;
+}
+
+}  // namespace
+
+uint16_t OpenTextImport(const FileSpec* lpFileSpec, uint16_t* lppState, uint16_t* /*lpbTextOnly*/,
+                        uint16_t /*hPrefMem*/) {
+    // Without a record there is nothing to open, and without a place for the
+    // handle the import could never be closed.
+    if (!lpFileSpec || !lppState) return FM_NO_RECORD;
+    if (!ptx::filter::live_imports_has_room()) return PTX_NO_MEMORY;
+    const uint16_t hState = LocalAlloc(LMEM_FIXED, sizeof(ImportState));
+    if (hState == 0) return PTX_NO_MEMORY;
+    auto* pState = reinterpret_cast<ImportState*>(ptx::plat::near_ptr(hState));
+    LMEMSET(pState, 0, sizeof(ImportState));
+    *lppState = hState;  // meaningless unless the open succeeds
+    LMEMCPY(&pState->fileSpec, lpFileSpec, sizeof(FileSpec));
+    pState->pFileBuf = ptx::plat::near_addr(pState->FileBuf);
+
+    uint16_t status = FMOpenFirst(&pState->fileSpec, 0, 0, 0);
+    if (status != 0) {
+        releaseState(hState);
+        return status;
+    }
+    status = CheckIfAscii(pState);
+    if (status != 0) {
+        FMClose(&pState->fileSpec);
+        releaseState(hState);
+        return status;
+    }
+    // 1 is OK; -1, a dialog that could not be shown, leaves every option off.
+    if (SetupDialog(pState) == 0) {
+        FMClose(&pState->fileSpec);
+        releaseState(hState);
+        return PTX_CANCELLED;
+    }
+    ptx::filter::live_imports_add(hState);  // room was checked above
+    return 0;
+}
+
+uint16_t GetTextImportToken(uint16_t hState, uint8_t* lpBuffer, uint16_t bufSize) {
+    ImportState* const pState = ptx::filter::live_import_state(hState);
+    if (!pState) return errorToken(lpBuffer, bufSize, PTX_INVALID_HANDLE);
+    // Preamble payloads are written whole, so the buffer must hold them.
+    if (!lpBuffer || bufSize < PLAINTX_MIN_BUFFER) {
+        return errorToken(lpBuffer, bufSize, PTX_BUFFER_TOO_SMALL);
+    }
+    if (pState->doInit != 0) return SendDocTokens(pState, lpBuffer);
+    if (pState->fError == FM_EOF) {
+        // Spaces that met the end of the file but did not fit still go out.
+        const int16_t* carried = ptx::filter::live_import_carried_spaces(pState);
+        if (!carried || *carried == 0) return IT_END_OF_FILE;
+    }
+    return TextImportLoop(pState, lpBuffer, bufSize);
+}
+
+uint16_t CloseTextImport(uint16_t hState) {
+    ImportState* const pState = ptx::filter::live_import_state(hState);
+    if (!pState) return 0;
+    FMClose(&pState->fileSpec);
+    ptx::filter::live_imports_remove(hState);
+    LocalFree(hState);
+    return 0;
+}

@@ -1,0 +1,55 @@
+// The table of live imports, in the module's data.
+#include "live_imports.h"
+
+#include "local_heap.h"
+
+namespace {
+
+struct LiveImport {
+    uint16_t hState;        // 0: free entry
+    int16_t carriedSpaces;  // spaces taken but not yet written
+};
+
+LiveImport gLiveImports[ptx::filter::kMaxLiveImports];
+
+LiveImport* find(uint16_t hState) {
+    for (auto& entry : gLiveImports) {
+        if (entry.hState == hState) return &entry;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+namespace ptx::filter {
+
+bool live_imports_has_room() { return find(0) != nullptr; }
+
+bool live_imports_add(uint16_t hState) {
+    if (hState == 0 || find(hState)) return false;
+    LiveImport* entry = find(0);
+    if (!entry) return false;
+    *entry = {hState, 0};
+    return true;
+}
+
+void live_imports_remove(uint16_t hState) {
+    if (hState == 0) return;
+    if (LiveImport* entry = find(hState)) *entry = {0, 0};
+}
+
+ImportState* live_import_state(uint16_t hState) {
+    if (hState == 0 || !find(hState)) return nullptr;
+    // The heap block must still be exactly an import's record.
+    if (LocalSize(hState) != sizeof(ImportState)) return nullptr;
+    return reinterpret_cast<ImportState*>(ptx::plat::near_ptr(hState));
+}
+
+int16_t* live_import_carried_spaces(const ImportState* pState) {
+    const uint16_t hState = ptx::plat::near_addr(pState);
+    if (hState == 0) return nullptr;
+    LiveImport* entry = find(hState);
+    return entry ? &entry->carriedSpaces : nullptr;
+}
+
+}  // namespace ptx::filter

@@ -1,0 +1,249 @@
+// The text token builder: fills the host's buffer with the converted text of
+// one call, turning runs of spaces into tabs when asked, handing every CR to
+// the line-break policy and never cutting a short tag in two at the end of
+// the buffer.
+#include <array>
+
+#include "character_source_inline.h"
+#include "filter.h"
+#include "live_imports.h"
+#include "local_heap.h"
+#include "wfs.h"
+
+namespace {
+
+constexpr uint8_t TAB = 9;
+constexpr uint8_t LF = 10;
+constexpr uint8_t CR = 13;
+constexpr uint8_t SP = 32;
+constexpr uint8_t LT = '<';
+constexpr uint8_t GT = '>';
+
+// How close to the end of the buffer a '<' must come before its tag is
+// looked for: a tag is at most 32 bytes, so with more room any tag fits.
+constexpr std::ptrdiff_t kTagReach = 32;
+constexpr uint16_t kTagWindow = 31;
+
+enum ByteClass : uint8_t { kPlain, kTab, kLf, kCr, kSpace, kLess };
+
+constexpr std::array<uint8_t, 256> makeByteClasses() {
+    std::array<uint8_t, 256> classes{};
+    classes[TAB] = kTab;
+    classes[LF] = kLf;
+    classes[CR] = kCr;
+    classes[SP] = kSpace;
+    classes[LT] = kLess;
+    return classes;
+}
+constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
+
+// The bookkeeping after a character other than a space was handled.
+inline void afterNonSpace(int16_t& twoSpaces, int16_t& threeSpaces, int16_t& tabs) {
+    twoSpaces = 0;
+    if (threeSpaces) {
+        threeSpaces = 0;
+        ++tabs;
+    }
+}
+
+// The loop's common case in one tight pass over the block: with no spaces
+// pending, the bytes that need no decision (everything but CR, a '<' near the
+// end of the buffer, and spaces while they are being counted) are handled
+// exactly as the loop would handle them one by one, straight from the block
+// to the buffer. Stops before the first byte that needs the full loop, at the
+// end of the block, or when the buffer is full. Returns the new write
+// position.
+uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
+    const uint8_t* const start = ptx::filter::fileBufCursor(pState);
+    const uint8_t* src = start;
+    const uint8_t* const srcEnd = start + pState->fileBufCnt;
+    uint8_t last = pState->lastChar;
+    int16_t twoSpaces = pState->bTwoSpaces;
+    int16_t threeSpaces = pState->bThreeSpaces;
+    int16_t tabs = pState->tabsThisLine;
+    const bool countSpaces = pState->bSpacesWithTab != 0;
+    const bool countFileTabs = pState->bTablesLists != 0;
+
+    while (src < srcEnd && lpBuf < lpEnd) {
+        const uint8_t ch = *src;
+        switch (kByteClass[ch]) {
+        case kLess:
+            if (lpEnd - lpBuf <= kTagReach) goto done;
+            [[fallthrough]];
+        case kPlain: {
+            *lpBuf++ = ch;
+            ++src;
+            afterNonSpace(twoSpaces, threeSpaces, tabs);
+            // The flags are clear now, so a run of plain bytes is a copy.
+            std::ptrdiff_t room = lpEnd - lpBuf;
+            if (srcEnd - src < room) room = srcEnd - src;
+            const uint8_t* const runEnd = src + room;
+            while (src < runEnd && kByteClass[*src] == kPlain) *lpBuf++ = *src++;
+            last = src[-1];
+            break;
+        }
+        case kTab:
+            if (countFileTabs && last != TAB && last != CR && last != LF) ++tabs;
+            *lpBuf++ = TAB;
+            ++src;
+            last = TAB;
+            afterNonSpace(twoSpaces, threeSpaces, tabs);
+            break;
+        case kLf:
+            ++src;
+            last = LF;
+            afterNonSpace(twoSpaces, threeSpaces, tabs);
+            break;
+        case kSpace:
+            if (countSpaces) goto done;
+            *lpBuf++ = SP;
+            ++src;
+            if (last == SP && threeSpaces == 0) {
+                if (twoSpaces == 1) threeSpaces = 1;
+                else twoSpaces = 1;
+            }
+            last = SP;
+            break;
+        default:  // kCr
+            goto done;
+        }
+    }
+done:
+    const auto taken = static_cast<uint16_t>(src - start);
+    pState->pFileBuf = static_cast<uint16_t>(pState->pFileBuf + taken);
+    pState->fileBufCnt = static_cast<int16_t>(pState->fileBufCnt - taken);
+    pState->lastChar = last;
+    pState->bTwoSpaces = twoSpaces;
+    pState->bThreeSpaces = threeSpaces;
+    pState->tabsThisLine = tabs;
+    return lpBuf;
+}
+
+}  // namespace
+
+void SpacesToTab(ImportState* pState, int16_t* nbrSpaces, uint8_t* lpBuf, uint8_t* lpEnd,
+                 int16_t* bufUpd) {
+    *bufUpd = 0;
+    if (pState->nbrSpaces <= *nbrSpaces) {
+        *lpBuf = TAB;
+        *bufUpd = 1;
+        *nbrSpaces = 0;
+        pState->tabsThisLine = static_cast<int16_t>(pState->tabsThisLine + 1);
+        return;
+    }
+    while (*nbrSpaces > 0 && lpBuf < lpEnd) {
+        *lpBuf++ = SP;
+        *bufUpd = static_cast<int16_t>(*bufUpd + 1);
+        *nbrSpaces = static_cast<int16_t>(*nbrSpaces - 1);
+    }
+}
+
+uint16_t CheckBufTag(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
+    // The window is what lies in FileBuf after the '<', taken or not, up to the
+    // end of FileBuf: the tag is judged on the raw bytes of this block only.
+    const uint8_t* const from = ptx::filter::fileBufCursor(pState);
+    const uint8_t* const bufEnd = pState->FileBuf + sizeof pState->FileBuf;
+    uint16_t count = kTagWindow;
+    if (from >= bufEnd) count = 0;
+    else if (bufEnd - from < count) count = static_cast<uint16_t>(bufEnd - from);
+    uint8_t tagArray[kTagWindow] = {};
+    LMEMCPY(tagArray, from, count);
+    for (uint16_t ii = 0; ii < count; ++ii) {
+        if (tagArray[ii] == GT) return lpBuf + ii + 1 < lpEnd ? 0 : 1;
+    }
+    return 0;
+}
+
+_IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufSize) {
+    uint8_t* lpBuf = lpBuffer;
+    uint8_t* const lpEnd = lpBuffer + bufSize - 1;
+    // A live import carries the spaces that an earlier call could not write.
+    int16_t* const carried = ptx::filter::live_import_carried_spaces(pState);
+    int16_t nbrSpaces = carried ? *carried : 0;
+    int16_t bufUpd = 0;
+    bool metEnd = false;
+
+    while (lpBuf < lpEnd) {
+        if (nbrSpaces == 0 && pState->fileBufCnt > 0) {
+            lpBuf = copyPlainRun(pState, lpBuf, lpEnd);
+            if (lpBuf >= lpEnd) break;
+        }
+        const int16_t currCh = ptx::filter::takeChar(pState);
+        if (currCh == END_MARKER) {
+            metEnd = true;
+            break;
+        }
+        if (nbrSpaces > 0 && currCh != SP) {
+            SpacesToTab(pState, &nbrSpaces, lpBuf, lpEnd, &bufUpd);
+            lpBuf += bufUpd;
+            if (lpBuf >= lpEnd) {
+                ptx::filter::giveBackChar(pState);  // taken again by the next call
+                break;
+            }
+        }
+        switch (currCh) {
+        case TAB:
+            if (pState->bTablesLists && pState->lastChar != TAB && pState->lastChar != CR &&
+                pState->lastChar != LF) {
+                pState->tabsThisLine = static_cast<int16_t>(pState->tabsThisLine + 1);
+            }
+            *lpBuf++ = TAB;
+            break;
+        case LF:
+            break;
+        case CR:
+            ProcessCR(pState, lpBuf, &bufUpd);
+            lpBuf += bufUpd;
+            break;
+        case SP:
+            if (pState->bSpacesWithTab) {
+                ++nbrSpaces;
+            } else {
+                *lpBuf++ = SP;
+                if (pState->lastChar == SP && pState->bThreeSpaces == 0) {
+                    if (pState->bTwoSpaces == 1) pState->bThreeSpaces = 1;
+                    else pState->bTwoSpaces = 1;
+                }
+            }
+            break;
+        case LT:
+            if (lpEnd - lpBuf <= kTagReach && CheckBufTag(pState, lpBuf, lpEnd) == 1) {
+                // Close the token before the tag; the next call begins with it.
+                *lpBuf = 0;
+                lpBuf = lpEnd;
+                ptx::filter::giveBackChar(pState);
+            } else {
+                *lpBuf++ = LT;
+            }
+            break;
+        default:
+            *lpBuf++ = static_cast<uint8_t>(currCh);
+            break;
+        }
+        pState->lastChar = static_cast<uint8_t>(currCh);
+        if (pState->bTwoSpaces == 1 && currCh != SP) pState->bTwoSpaces = 0;
+        if (pState->bThreeSpaces == 1 && currCh != SP) {
+            pState->bThreeSpaces = 0;
+            pState->tabsThisLine = static_cast<int16_t>(pState->tabsThisLine + 1);
+        }
+    }
+
+    // Spaces at the end of the file reach the last token.
+    if (metEnd && nbrSpaces > 0) {
+        SpacesToTab(pState, &nbrSpaces, lpBuf, lpEnd, &bufUpd);
+        lpBuf += bufUpd;
+    }
+    if (carried) *carried = nbrSpaces;
+
+    if (lpBuf > lpBuffer) {
+        *lpBuf = 0;
+        return IT_STRING;
+    }
+    if (pState->fError != 0 && pState->fError != FM_EOF) {
+        const auto status = static_cast<uint16_t>(pState->fError);
+        lpBuffer[0] = static_cast<uint8_t>(status & 0xFF);
+        lpBuffer[1] = static_cast<uint8_t>(status >> 8);
+        return IT_ERROR;
+    }
+    return IT_END_OF_FILE;
+}
