@@ -1,0 +1,194 @@
+// The whole import under random files, options, buffer sizes, short reads and
+// faults. The first bytes of the input choose the run, the rest is the file:
+//
+//   0  flags: 1 remove extra CRs, 2 keep tables, 4 spaces to a tab, 8 monospace,
+//      16 no user (the dialog cannot be created), 32 the file is on removable media
+//   1  number of spaces for a tab, 3 + b % 77
+//   2  buffer size, low byte, and 3 high byte: 82 + v % 65454
+//   4  read chunk: every read call returns at most this many bytes (0: whole)
+//   5  fault: kind b % 8 (none, read, open, lseek, close, LocalAlloc, DialogBox,
+//      prompt); bit 7 set: from the nth call on, else the nth call only
+//   6  the nth call of that kind, 1 + b
+//   7  unused
+//
+// Checked on every input: a second import at the largest buffer, with no
+// fault and whole reads, gives the same text (a transient fault costs
+// nothing; a lasting one leaves a prefix of the text and IT_ERROR with the
+// fault's status); with every option off the text is the file converted block
+// by block minus its LFs; nothing is written past bufSize or past a payload;
+// every import ends; the local heap, DOS handles and descriptors all come
+// back. Any breach prints what happened and aborts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "dos_services.h"
+#include "open_file.h"
+#include "plaintx.h"
+#include "support/import_run.h"
+#include "support/plain_text_model.h"
+#include "support/temp_dir.h"
+
+using namespace ptx::proof;
+
+namespace {
+
+constexpr std::size_t kHeader = 8;
+constexpr std::size_t kMaxFile = 1 << 18;
+const char* const kKinds[] = {"", "read", "open", "lseek", "close", "LocalAlloc", "DialogBox", "prompt"};
+
+std::string describe(const RunConfig& c) {
+    std::string s = "options " + c.options.name() + ", bufSize " + std::to_string(c.bufSize) + ", read chunk " +
+                    std::to_string(c.readChunk);
+    if (c.fault) {
+        s += ", fault " + c.fault->kind + " #" + std::to_string(c.fault->nth) +
+             (c.fault->persistent ? " on" : " once");
+    }
+    return s;
+}
+
+[[noreturn]] void fail(const RunConfig& c, const std::string& what) {
+    std::fprintf(stderr, "fuzz_import: %s\n  with %s\n", what.c_str(), describe(c).c_str());
+    std::abort();
+}
+
+void check_contract(const RunConfig& c, const ImportResult& r) {
+    for (const auto& p : r.problems) fail(c, p);
+    if (!r.terminated) fail(c, "the import did not end within " + std::to_string(r.tokens.size()) + " calls");
+    if (r.leak.any()) fail(c, "left behind after the import: " + r.leak.describe());
+}
+
+bool is_prefix(const std::string& p, const std::string& whole) {
+    return p.size() <= whole.size() && whole.compare(0, p.size(), p) == 0;
+}
+
+std::string show(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    return "texts of " + std::to_string(a.size()) + " and " + std::to_string(b.size()) +
+           " bytes first differ at byte " + std::to_string(i);
+}
+
+std::size_t preamble_length(const ImportResult& r) {
+    std::size_t n = 0;
+    while (n < r.tokens.size() && (r.tokens[n].code == IT_TAB_RULER || r.tokens[n].code == IT_FACE_NAME_TABLE ||
+                                   r.tokens[n].code == IT_FACE))
+        ++n;
+    return n;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < kHeader || size - kHeader > kMaxFile) return 0;
+    static TempDir dir;
+    const std::string_view file(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
+    const std::string path = dir.write("input.txt", file);
+
+    RunConfig ref;
+    ref.path = path;
+    const uint8_t flags = data[0];
+    ref.options.stripCR = flags & 1;
+    ref.options.tablesLists = flags & 2;
+    ref.options.spacesWithTab = flags & 4;
+    ref.options.monoSpace = flags & 8;
+    ref.options.userInstalled = !(flags & 16);
+    ref.options.nbrSpaces = static_cast<uint16_t>(3 + data[1] % 77);
+    ref.bufSize = 65535;
+    const bool removable = flags & 32;
+    ptx::plat::mark_removable(nullptr);
+    if (removable) ptx::plat::mark_removable(dir.path().c_str());
+
+    RunConfig run = ref;
+    run.bufSize = static_cast<uint16_t>(82 + (data[2] | (data[3] << 8)) % (65535 - 82 + 1));
+    run.readChunk = data[4];
+    run.errorsBeforeGivingUp = 2;
+    const unsigned kind = data[5] % 8;
+    if (kind) {
+        ptx::plat::FaultPlan plan;
+        plan.kind = kKinds[kind];
+        plan.nth = 1u + data[6];
+        plan.persistent = data[5] & 0x80;
+        run.fault = plan;
+    }
+
+    const ImportResult r = run_import(ref);
+    check_contract(ref, r);
+    const bool optionsOff = !ref.options.userInstalled ||
+                            !(ref.options.stripCR || ref.options.spacesWithTab || ref.options.monoSpace);
+    const std::string refText = text_of(r.tokens);
+    if (r.openStatus != 0) {
+        if (r.openStatus != FM_EOF && r.openStatus != PTX_NOT_TEXT)
+            fail(ref, "the open failed with " + std::to_string(r.openStatus));
+    } else {
+        if (r.tokens.empty() || r.tokens.back().code != IT_END_OF_FILE) fail(ref, "no IT_END_OF_FILE at the end");
+        if (optionsOff) {
+            const std::string want = normalise_text(plain_import_text(file));
+            if (refText != want) fail(ref, "options off: not the converted file: " + show(refText, want));
+        }
+    }
+
+    const ImportResult m = run_import(run);
+    check_contract(run, m);
+    const std::string text = text_of(m.tokens);
+    const bool faulted = m.faultsDelivered > 0;
+    if (!faulted) {
+        if (m.openStatus != r.openStatus) fail(run, "open status " + std::to_string(m.openStatus) + ", not " +
+                                                        std::to_string(r.openStatus));
+        if (text != refText) fail(run, "not the same text as at the largest buffer: " + show(text, refText));
+        if (preamble_length(m) != preamble_length(r)) fail(run, "a different preamble");
+        return 0;
+    }
+
+    const std::string& k = run.fault->kind;
+    if (k == "DialogBox") {
+        // No dialog: the import goes on with every option off and no preamble.
+        if (r.openStatus == 0) {
+            if (m.openStatus != 0) fail(run, "the open failed with " + std::to_string(m.openStatus));
+            if (preamble_length(m) != 0) fail(run, "a preamble without a dialog");
+            const std::string want = normalise_text(plain_import_text(file));
+            if (text != want) fail(run, "without a dialog: not the converted file: " + show(text, want));
+        }
+        return 0;
+    }
+    if (k == "LocalAlloc") {
+        if (m.openStatus != 0 && m.openStatus != PTX_NO_MEMORY && m.openStatus != PTX_CANCELLED &&
+            m.openStatus != r.openStatus)
+            fail(run, "out of local memory, the open failed with " + std::to_string(m.openStatus));
+        if (m.openStatus == 0 && text != refText &&
+            text != normalise_text(plain_import_text(file)))
+            fail(run, "out of local memory, yet the open went on with another text");
+        return 0;
+    }
+    if (k == "close") {
+        // Close statuses are never reported: a failing close costs nothing.
+        if (m.openStatus != r.openStatus || text != refText)
+            fail(run, "a failing close changed the import: " + show(text, refText));
+        return 0;
+    }
+
+    const uint16_t status = k == "prompt" ? 0 : ptx::plat::dos_error_from_errno(run.fault->error);
+    if (m.openStatus != 0) {
+        if (m.openStatus != r.openStatus && (status == 0 || m.openStatus != status))
+            fail(run, "the open failed with " + std::to_string(m.openStatus) + ", not the fault's " +
+                          std::to_string(status));
+        return 0;
+    }
+    if (r.openStatus != 0) fail(run, "the open succeeded under a fault, but not without one");
+    for (const Token& t : m.tokens) {
+        if (t.code == IT_ERROR && status != 0 && status_of(t) != status)
+            fail(run, "IT_ERROR carries " + std::to_string(status_of(t)) + ", not the fault's " +
+                          std::to_string(status));
+    }
+    if (!run.fault->persistent) {
+        if (text != refText) fail(run, "a passing fault changed the text: " + show(text, refText));
+        if (m.tokens.back().code != IT_END_OF_FILE) fail(run, "a passing fault ended the import");
+    } else if (m.tokens.back().code == IT_ERROR) {
+        if (!is_prefix(text, refText)) fail(run, "a lasting fault: the text is no prefix: " + show(text, refText));
+    } else if (text != refText) {
+        fail(run, "a lasting fault the import never met changed the text: " + show(text, refText));
+    }
+    return 0;
+}

@@ -1,0 +1,60 @@
+// Runs a fuzz harness over saved inputs, for compilers without libFuzzer and
+// for ctest: every file named, and every file in every directory named (in
+// name order, dot files skipped), goes once through LLVMFuzzerTestOneInput.
+// A harness that finds a fault aborts, so a clean exit means every input
+// passed. Directories that do not exist are skipped: a harness may have no
+// saved failures yet.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
+
+namespace {
+
+bool run_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "replay: cannot read %s\n", p.c_str());
+        return false;
+    }
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
+    std::size_t inputs = 0;
+    bool ok = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::filesystem::path arg(argv[i]);
+        std::error_code ec;
+        if (std::filesystem::is_directory(arg, ec)) {
+            std::vector<std::filesystem::path> files;
+            for (const auto& e : std::filesystem::directory_iterator(arg)) {
+                if (e.is_regular_file() && e.path().filename().string()[0] != '.') files.push_back(e.path());
+            }
+            std::sort(files.begin(), files.end());
+            for (const auto& f : files) {
+                ok = run_file(f) && ok;
+                ++inputs;
+            }
+        } else if (std::filesystem::exists(arg, ec)) {
+            ok = run_file(arg) && ok;
+            ++inputs;
+        } else {
+            std::printf("replay: %s does not exist, skipped\n", argv[i]);
+        }
+    }
+    std::printf("replay: %zu input(s) passed\n", inputs);
+    return ok ? 0 : 1;
+}
