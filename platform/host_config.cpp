@@ -1,0 +1,20 @@
+// The platform-configuration exports of the module (plaintx.h).
+#include "dos_services.h"
+#include "local_heap.h"
+#include "open_file.h"
+#include "plaintx.h"
+
+extern "C" int ptxplat_mark_removable(const char* dir) {
+    return ptx::plat::mark_removable(dir) ? 0 : -1;
+}
+
+extern "C" void ptxplat_heap_info(PtxHeapInfo* info) {
+    if (info == nullptr) return;
+    const ptx::plat::LocalHeapStats s = ptx::plat::local_heap_stats();
+    info->size = s.size;
+    info->freeBytes = s.freeBytes;
+    info->usedBlocks = s.usedBlocks;
+    info->largestFree = s.largestFree;
+}
+
+extern "C" uint16_t ptxplat_open_handles(void) { return ptx::plat::dos_open_handle_count(); }

@@ -1,0 +1,17 @@
+// Whether a file lies on removable media (internal to the layer).
+#pragma once
+
+#include <sys/types.h>
+
+namespace ptx::plat {
+
+// True when the block device dev is removable (on Linux its sysfs
+// "removable" attribute, or that of the disk a partition belongs to). False
+// when it cannot be told, as for files on no block device at all.
+bool device_is_removable(dev_t dev);
+
+// A file counts as removable when it lies on a removable device or under a
+// directory marked removable (mark_removable, PLAINTX_REMOVABLE).
+bool file_is_removable(dev_t dev, const char* utf8Path);
+
+}  // namespace ptx::plat
