@@ -8,7 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,9 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 
 inline std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
 }
 
 inline std::string pattern(std::size_t n, unsigned seed = 1) {
