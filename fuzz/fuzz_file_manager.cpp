@@ -241,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 m.open = false;
                 if (!m.exists) want = kNotFound;
                 m.exists = false;
+                m.content.clear();
                 break;
             case 13: {
                 name = "FMRename";

@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos_errors.h"
 #include "dos_services.h"
 #include "open_file.h"
 #include "plaintx.h"
@@ -169,18 +170,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    const uint16_t status = k == "prompt" ? 0 : ptx::plat::dos_error_from_errno(run.fault->error);
+    // The status a failed call of that kind reports: the open's, a read's or
+    // a seek's mapping of the errno; after Cancel at the prompt, file not found.
+    const int err = run.fault->error;
+    auto faultStatus = [&](uint16_t s) {
+        if (k == "prompt") return s == ptx::plat::DOSERR_FILE_NOT_FOUND;
+        return s == ptx::plat::dos_error_from_errno(err) || s == ptx::plat::dos_failure_from_errno(err) ||
+               s == ptx::plat::dos_transfer_error(err, false);
+    };
     if (m.openStatus != 0) {
-        if (m.openStatus != r.openStatus && (status == 0 || m.openStatus != status))
-            fail(run, "the open failed with " + std::to_string(m.openStatus) + ", not the fault's " +
-                          std::to_string(status));
+        if (m.openStatus != r.openStatus && !faultStatus(m.openStatus))
+            fail(run, "the open failed with " + std::to_string(m.openStatus) + ", not the fault's status");
         return 0;
     }
     if (r.openStatus != 0) fail(run, "the open succeeded under a fault, but not without one");
     for (const Token& t : m.tokens) {
-        if (t.code == IT_ERROR && status != 0 && status_of(t) != status)
-            fail(run, "IT_ERROR carries " + std::to_string(status_of(t)) + ", not the fault's " +
-                          std::to_string(status));
+        if (t.code == IT_ERROR && !faultStatus(status_of(t)))
+            fail(run, "IT_ERROR carries " + std::to_string(status_of(t)) + ", not the fault's status");
     }
     if (!run.fault->persistent) {
         if (text != refText) fail(run, "a passing fault changed the text: " + show(text, refText));

@@ -119,6 +119,7 @@ uint32_t call_limit(const RunConfig& config) {
 
 Pass run_pass(const RunConfig& config, uint8_t pattern, std::vector<std::string>& problems) {
     Pass pass;
+    if (config.onRunStart) config.onRunStart();
     const ResourceSnapshot before = take_snapshot();
     {
         InstalledUser user(config.options);

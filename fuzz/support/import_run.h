@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,9 @@ struct RunConfig {
     std::optional<plat::FaultPlan> fault;
     uint32_t readChunk = 0;  // non-zero: every read call returns at most this many bytes
     uint32_t maxCalls = 0;   // 0: enough for any import of the file
+    // Called as each of the two runs starts, before any fault is armed: a
+    // caller's own hooks start counting afresh.
+    std::function<void()> onRunStart;
 };
 
 struct Token {
