@@ -1,0 +1,20 @@
+// The three commands of the program. Each returns the exit status.
+#pragma once
+
+#include "command_line.h"
+
+namespace ptx::host {
+
+int run_tokens_command(const CommandLine& cl);
+int run_import_command(const CommandLine& cl);
+int run_info_command(const CommandLine& cl);
+
+// Checks of the import options shared by tokens and import; prints the
+// refusal and returns false when the options cannot be given to the dialog.
+bool check_conversion_options(const ConversionOptions& options);
+
+// Both standard input and standard output are a terminal, and the command
+// line gives no import option: the person there answers the dialog.
+bool dialog_is_interactive(const ConversionOptions& options);
+
+}  // namespace ptx::host

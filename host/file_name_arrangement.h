@@ -1,0 +1,37 @@
+// The filter takes a file's name as ANSI (code page 1252) text of at most 123
+// characters. A name that does not fit (too long, or with characters that
+// code page 1252 lacks, or bytes that are not UTF-8) is handed over as a
+// short symbolic link to the file in a private directory of this process, so
+// the file is neither copied nor renamed, and a removable disk's file is
+// still looked up by its own name each time the filter opens it again.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ptx::host {
+
+inline constexpr std::size_t kMaxAnsiName = 123;  // FileSpec.fullName less its zero
+
+class ArrangedName {
+public:
+    // On failure (no private directory could be made) returns nullopt and
+    // sets *error.
+    static std::optional<ArrangedName> arrange(const std::string& path, std::string* error);
+
+    ArrangedName(ArrangedName&& other) noexcept;
+    ArrangedName& operator=(ArrangedName&&) = delete;
+    ArrangedName(const ArrangedName&) = delete;
+    ~ArrangedName();
+
+    const std::string& ansi() const { return ansi_; }  // for FileSpec.fullName
+    bool linked() const { return !link_.empty(); }
+    const std::string& link() const { return link_; }  // the link's path, if any
+
+private:
+    ArrangedName(std::string ansi, std::string link) : ansi_(std::move(ansi)), link_(std::move(link)) {}
+    std::string ansi_;
+    std::string link_;
+};
+
+}  // namespace ptx::host

@@ -1,0 +1,167 @@
+#include "html_writer.h"
+
+#include <array>
+#include <cstdio>
+
+#include "ansi_text.h"
+#include "code_page.h"
+#include "output_buffer.h"
+#include "plaintx.h"
+
+namespace ptx::host {
+
+namespace {
+
+// HTML cannot hold C0 control characters other than tab, line feed, form feed
+// and carriage return; they are written as the Unicode control pictures
+// (U+2400 + code, U+2421 for DEL), as in the other formats. Code page 1252
+// leaves five bytes undefined; they become U+FFFD.
+struct HtmlTable {
+    std::array<std::string, 256> form;
+    std::array<bool, 256> literal{};
+};
+
+const HtmlTable& html_table() {
+    static const HtmlTable table = [] {
+        HtmlTable t;
+        const auto& utf8 = ansi_utf8_table();
+        for (int b = 0; b < 256; ++b) {
+            const auto u = static_cast<uint8_t>(b);
+            std::string s;
+            if (b == '&') {
+                s = "&amp;";
+            } else if (b == '<') {
+                s = "&lt;";
+            } else if (b == '>') {
+                s = "&gt;";
+            } else if (b == '\t') {
+                s = "\t";
+            } else if (b < 0x20 || b == 0x7F) {
+                append_utf8(s, b == 0x7F ? 0x2421 : 0x2400 + b);
+            } else {
+                const char32_t cp = ptx::plat::kAnsiToUnicode[u];
+                if (cp >= 0x80 && cp < 0xA0) {
+                    append_utf8(s, 0xFFFD);
+                } else {
+                    s.assign(utf8[u].bytes, utf8[u].len);
+                }
+            }
+            t.literal[u] = (b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>') || b == '\t';
+            t.form[u] = std::move(s);
+        }
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+std::string html_escape(std::string_view utf8) {
+    std::string out;
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+HtmlWriter::HtmlWriter(OutputBuffer& out, std::string title) : out_(out), title_(std::move(title)) {}
+
+void HtmlWriter::begin_document() {
+    begun_ = true;
+    std::string title;
+    for (char32_t cp : decode_utf8_lossy(title_)) append_utf8(title, cp < 0x20 ? 0xFFFD : cp);
+    out_.write("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    out_.write(html_escape(title));
+    out_.write("</title>\n<style>\n"
+               "body{margin:0.75in;font:12pt/1.2 \"Times New Roman\",Times,serif}\n"
+               "body.mono{font:10pt/1.2 \"Courier New\",Courier,monospace}\n"
+               "p{margin:0;white-space:pre-wrap;overflow-wrap:break-word");
+    if (const uint16_t interval = setup_.tab_interval(); interval > 0) {
+        char size[32];
+        std::snprintf(size, sizeof size, ";tab-size:%gin", interval / 1440.0);
+        out_.write(size);
+    }
+    out_.write("}\nhr.page{border:0;margin:0;break-after:page}\n</style>\n</head>\n");
+    out_.write(setup_.monospace() ? "<body class=\"mono\">\n" : "<body>\n");
+}
+
+void HtmlWriter::token(uint16_t code, std::span<const uint8_t> payload) {
+    if (code == IT_STRING) {
+        if (!begun_) begin_document();
+        text(payload);
+    } else if (!begun_) {
+        setup_.apply(code, payload);
+    }
+}
+
+void HtmlWriter::open_paragraph() {
+    if (!inParagraph_) {
+        out_.write("<p>");
+        inParagraph_ = true;
+        paragraphEmpty_ = true;
+    }
+}
+
+void HtmlWriter::put_char(uint8_t b) {
+    if (b == '\r') {
+        open_paragraph();
+        out_.write(paragraphEmpty_ ? "<br></p>\n" : "</p>\n");
+        inParagraph_ = false;
+    } else if (b == '\f') {
+        // A page break cannot stand inside a paragraph.
+        if (inParagraph_ && !paragraphEmpty_) {
+            out_.write("</p>\n");
+            inParagraph_ = false;
+        }
+        if (inParagraph_) {
+            out_.write("<br></p>\n");
+            inParagraph_ = false;
+        }
+        out_.write("<hr class=\"page\">\n");
+    } else {
+        open_paragraph();
+        paragraphEmpty_ = false;
+        out_.write(html_table().form[b]);
+    }
+}
+
+void HtmlWriter::text(std::span<const uint8_t> bytes) {
+    const HtmlTable& t = html_table();
+    const uint8_t* p = bytes.data();
+    const std::size_t n = bytes.size();
+    auto emit = [this](uint8_t b) { put_char(b); };
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t j = i;
+        while (j < n && t.literal[p[j]]) ++j;
+        if (j > i) {
+            eof_.release(emit);
+            open_paragraph();
+            paragraphEmpty_ = false;
+            out_.write(reinterpret_cast<const char*>(p + i), j - i);
+        }
+        if (j == n) break;
+        if (p[j] == kCtrlZ) {
+            ++eof_.pending;
+        } else {
+            eof_.release(emit);
+            put_char(p[j]);
+        }
+        i = j + 1;
+    }
+}
+
+void HtmlWriter::finish() {
+    if (!begun_) begin_document();
+    if (inParagraph_) out_.write(paragraphEmpty_ ? "<br></p>\n" : "</p>\n");
+    inParagraph_ = false;
+    out_.write("</body>\n</html>\n");
+}
+
+}  // namespace ptx::host

@@ -1,0 +1,124 @@
+#include "import_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+#include "atomic_output.h"
+#include "file_name_arrangement.h"
+#include "import_session.h"
+#include "output_buffer.h"
+#include "plaintx.h"
+#include "status_messages.h"
+#include "token_names.h"
+
+namespace ptx::host {
+
+std::string base_name(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+namespace {
+
+FileResult failure(const std::string& message, uint16_t status = 0) {
+    FileResult r;
+    r.outcome = Outcome::Failed;
+    r.status = status;
+    r.message = message;
+    return r;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+FileResult import_file(const FilterModule& module, const FileJob& job, const ImportSettings& settings,
+                       DialogSource& dialog) {
+    const std::string& name = job.input;
+    if (!job.refusal.empty()) return failure(job.refusal);
+    uint64_t inputBytes = 0;
+    if (struct stat st{}; ::stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return failure(name + ": is a directory (use --recursive to import what it holds)");
+        inputBytes = static_cast<uint64_t>(st.st_size);
+    }
+
+    const bool toStdout = job.output == "-";
+    const bool toFile = job.format != OutputFormat::Discard && !toStdout;
+    std::optional<AtomicOutput> output;
+    if (toFile) {
+        if (same_file(job.input, job.output)) return failure(name + ": the output " + job.output + " is the input file");
+        std::string error;
+        auto created = AtomicOutput::create(job.output, settings.force, &error);
+        if (!created) return failure(name + ": " + error);
+        output.emplace(std::move(*created));
+    }
+
+    std::string error;
+    auto arranged = ArrangedName::arrange(name, &error);
+    if (!arranged) return failure(name + ": " + error);
+
+    const FilterApi& api = module.api();
+    dialog.naming(name, arranged->ansi());
+    UserInstallation installed(api, dialog.begin_import(), dialog.file_prompt(), dialog.file_prompt_ctx());
+    ImportSession session(api);
+    FileResult result;
+    result.inputBytes = inputBytes;
+    const uint16_t status = session.open(arranged->ansi());
+    dialog.end_import();
+    result.dialogMessages = dialog.messages();
+    if (status != 0) {
+        result.status = status;
+        if (status == PTX_CANCELLED && dialog.ran_out() && !result.dialogMessages.empty()) {
+            result.outcome = Outcome::InvalidOptions;
+            result.message = name + ": " + one_line(result.dialogMessages.front().text);
+        } else if (status == PTX_CANCELLED) {
+            result.outcome = Outcome::Cancelled;
+            result.message = name + ": cancelled";
+        } else {
+            result.outcome = Outcome::Failed;
+            result.message = open_failure_message(name, status);
+        }
+        return result;
+    }
+
+    result.opened = true;
+    OutputBuffer out(toFile ? output->fd() : STDOUT_FILENO);
+    const auto writer = make_writer(job.format, out, base_name(name));
+    const uint16_t size = settings.bufferSize;
+    std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
+    for (;;) {
+        const uint16_t code = session.next(buffer.data(), size);
+        const std::size_t n = payload_size(code, buffer.data(), size);
+        writer->token(code, std::span<const uint8_t>(buffer.data(), n));
+        if (code == IT_STRING) result.textBytes += n;
+        if (code == IT_END_OF_FILE) break;
+        if (code == IT_ERROR) {
+            const uint16_t err = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : 0;
+            out.flush();
+            FileResult r = failure(read_error_message(name, err, result.textBytes), err);
+            r.opened = true;
+            r.inputBytes = inputBytes;
+            r.textBytes = result.textBytes;
+            return r;
+        }
+    }
+    session.close();
+    writer->finish();
+    if (!out.flush()) {
+        return failure(name + ": cannot write " + (toStdout ? std::string("the standard output") : job.output) +
+                       ": " + std::strerror(out.error()));
+    }
+    if (output && !output->commit(&error)) return failure(name + ": " + error);
+    return result;
+}
+
+}  // namespace ptx::host

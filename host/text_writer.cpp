@@ -1,0 +1,53 @@
+#include "text_writer.h"
+
+#include "ansi_text.h"
+#include "output_buffer.h"
+#include "plaintx.h"
+
+namespace ptx::host {
+
+TextWriter::TextWriter(OutputBuffer& out) : out_(out) {}
+
+void TextWriter::put_char(uint8_t b) {
+    if (b == '\r') {
+        out_.put('\n');
+        lineOpen_ = false;
+    } else {
+        const Utf8Char& c = ansi_utf8_table()[b];
+        out_.write(c.bytes, c.len);
+        lineOpen_ = true;
+    }
+}
+
+void TextWriter::token(uint16_t code, std::span<const uint8_t> payload) {
+    if (code != IT_STRING) return;
+    const uint8_t* p = payload.data();
+    const std::size_t n = payload.size();
+    auto emit = [this](uint8_t b) { put_char(b); };
+    std::size_t i = 0;
+    while (i < n) {
+        // Plain ASCII goes out as it is, in runs.
+        std::size_t j = i;
+        while (j < n && p[j] < 0x80 && p[j] != '\r' && p[j] != kCtrlZ) ++j;
+        if (j > i) {
+            eof_.release(emit);
+            out_.write(reinterpret_cast<const char*>(p + i), j - i);
+            lineOpen_ = true;
+        }
+        if (j == n) break;
+        if (p[j] == kCtrlZ) {
+            ++eof_.pending;
+        } else {
+            eof_.release(emit);
+            put_char(p[j]);
+        }
+        i = j + 1;
+    }
+}
+
+void TextWriter::finish() {
+    if (lineOpen_) out_.put('\n');
+    lineOpen_ = false;
+}
+
+}  // namespace ptx::host

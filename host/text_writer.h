@@ -1,0 +1,23 @@
+// Plain UTF-8 text: one line per paragraph, LF line ends.
+#pragma once
+
+#include "eof_mark_hold.h"
+#include "token_writer.h"
+
+namespace ptx::host {
+
+class TextWriter final : public TokenWriter {
+public:
+    explicit TextWriter(OutputBuffer& out);
+    void token(uint16_t code, std::span<const uint8_t> payload) override;
+    void finish() override;
+
+private:
+    void put_char(uint8_t b);
+
+    OutputBuffer& out_;
+    EofMarkHold eof_;
+    bool lineOpen_ = false;  // text written since the last line end
+};
+
+}  // namespace ptx::host
