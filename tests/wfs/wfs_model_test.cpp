@@ -67,6 +67,7 @@ TEST_P(FileModel, RandomOperationSequencesAgreeWithTheModel) {
         ASSERT_EQ(FMOpenFirst(&spec, 0, 0, 1), 0);
 
         std::ostringstream log;
+        bool held = false;  // a removable record holds a handle only after FMOpenAgain, until used
         for (int step = 0; step < 60; ++step) {
             const Op op = static_cast<Op>(pick(0, kOps - 1));
             const uint32_t at = pick(0, 10) == 0 ? pick(0, 5000) : pick(0, static_cast<uint32_t>(model.file.size()));
@@ -136,8 +137,10 @@ TEST_P(FileModel, RandomOperationSequencesAgreeWithTheModel) {
             if (spec.handle != 0) {
                 EXPECT_EQ(handle_position(spec.handle), spec.filePos);
             }
-            if (removable && op != OpenAgain) {
-                EXPECT_EQ(spec.handle, 0);
+            // FMSeek moves an open handle but neither opens nor closes it.
+            held = op == OpenAgain || (op == Seek && held);
+            if (removable) {
+                EXPECT_EQ(spec.handle != 0, held);
             }
             if (HasFailure()) {
                 FMClose(&spec);

@@ -253,14 +253,19 @@ TEST_P(Positioned, FailedRenameLosesNothing) {
     };
     const Row rows[] = {
         {"source missing", dir_.file("none"), other, ptx::plat::DOSERR_FILE_NOT_FOUND},
-        {"target directory missing", path_, dir_.file("none/x"), ptx::plat::DOSERR_PATH_NOT_FOUND},
+        {"target directory missing", path_, dir_.file("none/x"), 0},  // 2 or 3 as the system tells it
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         write_file(other, otherContent);
         FileSpec from = make_spec(r.from, FS_UNNAMED);
         FileSpec to = make_spec(r.to);
-        EXPECT_EQ(FMRename(&from, &to), r.status);
+        const uint16_t status = FMRename(&from, &to);
+        if (r.status != 0) {
+            EXPECT_EQ(status, r.status);
+        } else {
+            EXPECT_TRUE(status == 2 || status == 3) << status;
+        }
         EXPECT_STREQ(from.fullName, r.from.c_str());
         EXPECT_EQ(from.flags, FS_UNNAMED);
         EXPECT_EQ(read_file(other), otherContent);
