@@ -115,12 +115,15 @@ TEST(DialogProperty, RulesHoldAfterEveryActionAndOkRecordsWhatWasShown) {
             const Snapshot& s = e.atOk;
             const auto n = meaning(s[kField].text);
             const bool spaces = s[kSpaces].checked;
-            EXPECT_EQ(r.state.bStripCR, s[kStripCR].checked) << "seed " << seed;
-            EXPECT_EQ(r.state.bTablesLists, s[kStripCR].checked && s[kTables].checked) << "seed " << seed;
-            EXPECT_EQ(r.state.bMonoSpace, s[kMono].checked) << "seed " << seed;
-            EXPECT_EQ(r.state.bSpacesWithTab, spaces ? 1 : 0) << "seed " << seed;
-            EXPECT_EQ(r.state.nbrSpaces, spaces ? *n : 0) << "seed " << seed;
-            EXPECT_EQ(r.state.doInit, 1);
+            // Packed fields are read through locals.
+            const int strip = r.state.bStripCR, tables = r.state.bTablesLists, mono = r.state.bMonoSpace,
+                      withTab = r.state.bSpacesWithTab, nbr = r.state.nbrSpaces, doInit = r.state.doInit;
+            EXPECT_EQ(strip, s[kStripCR].checked) << "seed " << seed;
+            EXPECT_EQ(tables, s[kStripCR].checked && s[kTables].checked) << "seed " << seed;
+            EXPECT_EQ(mono, s[kMono].checked) << "seed " << seed;
+            EXPECT_EQ(withTab, spaces ? 1 : 0) << "seed " << seed;
+            EXPECT_EQ(nbr, spaces ? *n : 0) << "seed " << seed;
+            EXPECT_EQ(doInit, 1);
         } else {
             EXPECT_EQ(r.result, 0) << "seed " << seed;
             EXPECT_EQ(r.state.bStripCR | r.state.bTablesLists | r.state.bMonoSpace | r.state.bSpacesWithTab |
