@@ -40,8 +40,9 @@ void live_imports_remove(uint16_t hState) {
 
 ImportState* live_import_state(uint16_t hState) {
     if (hState == 0 || !find(hState)) return nullptr;
-    // The heap block must still be exactly an import's record.
-    if (LocalSize(hState) != sizeof(ImportState)) return nullptr;
+    // The heap block must still be a live block that holds a whole record
+    // (the heap rounds sizes up, so it may be a little larger).
+    if (LocalSize(hState) < sizeof(ImportState)) return nullptr;
     return reinterpret_cast<ImportState*>(ptx::plat::near_ptr(hState));
 }
 

@@ -1,0 +1,133 @@
+// Properties of the conversion over many generated DOS files and every kind
+// of option setting: the text is the model's for every buffer size (so no
+// byte is lost or repeated at a token or block boundary), nothing is written
+// past the buffer, every import ends, and heap and handles are given back
+// (the last three checked on every import by the harness).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "conversion_model.h"
+#include "import_harness.h"
+
+namespace ptxtest {
+namespace {
+
+// A DOS text of about `length` bytes: words, CR LF and stray LF or CR, runs
+// of spaces, tabs, hyphens at line ends, empty and indented lines, tags and
+// lone '<' '>', bytes above 127 (0x98 converts to 255), Ctrl-Z, and zero
+// bytes, each followed by a letter. A zero byte never stands right before a
+// '<': the host could not tell the tag rule's zero from the file's there.
+std::string generateDosText(uint32_t seed, std::size_t length) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    static const char* const kWords[] = {"the", "file", "DOS", "text", "a", "import", "x", "lines"};
+    std::string out;
+    while (out.size() < length) {
+        switch (pick(20)) {
+        case 0: out += "\r\n"; break;
+        case 1: out += "\r\n\r\n"; break;
+        case 2: out += pick(2) ? "\n" : "\r"; break;
+        case 3: out += std::string(static_cast<std::size_t>(1 + pick(9)), ' '); break;
+        case 4: out += '\t'; break;
+        case 5: out += "-\r\n"; break;
+        case 6: out += "\r\n" + std::string(static_cast<std::size_t>(1 + pick(4)), pick(3) ? ' ' : '\t'); break;
+        case 7: out += pick(2) ? "<B>" : "<i a long tag>"; break;
+        case 8: out += pick(2) ? "<" : ">"; break;
+        case 9: out += static_cast<char>(0x80 + pick(128)); break;
+        case 10: out += '\x98'; break;
+        case 11: out += pick(4) ? "\x1a" : std::string("\0x", 2); break;
+        case 12: out += " \r\n"; break;
+        default: out += kWords[pick(8)]; out += ' '; break;
+        }
+    }
+    return out;
+}
+
+const std::vector<Options> kOptionSets = {
+    {},
+    {.stripCR = true},
+    {.stripCR = true, .tablesLists = true},
+    {.spaces = 3},
+    {.spaces = 79},
+    {.stripCR = true, .spaces = 4},
+    {.stripCR = true, .tablesLists = true, .spaces = 3},
+    {.stripCR = true, .tablesLists = true, .mono = true, .spaces = 5},
+    {.mono = true},
+};
+
+const std::vector<uint16_t> kBufferSizes = {82, 83, 99, 100, 101, 1023, 1024, 1025, 1026, 65535};
+
+// Lengths around the block boundaries (100, 1124, 2148) and a few longer.
+std::vector<std::size_t> fileLengths() {
+    std::vector<std::size_t> lengths = {1, 2, 50, 99, 100, 101, 1123, 1124, 1125, 2147, 2148, 2149, 5000, 9000};
+    std::mt19937 rng(7);
+    for (int i = 0; i < 10; ++i) lengths.push_back(1 + rng() % 4000);
+    return lengths;
+}
+
+std::string describe(const Options& o) {
+    return "strip=" + std::to_string(o.stripCR) + " tables=" + std::to_string(o.tablesLists) +
+           " mono=" + std::to_string(o.mono) + " spaces=" + std::to_string(o.spaces);
+}
+
+TEST(ConversionProperties, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
+    TempDir dir;
+    int imported = 0;
+    uint32_t seed = 1;
+    for (const std::size_t length : fileLengths()) {
+        // The generator may overshoot; cut to the length wanted.
+        const std::string file = generateDosText(seed++, length).substr(0, length);
+        const std::string path = dir.write("gen.txt", file);
+        for (const Options& opts : kOptionSets) {
+            const std::string expected = modelText(file, opts);
+            for (const uint16_t bufSize : kBufferSizes) {
+                SCOPED_TRACE("seed " + std::to_string(seed - 1) + " length " + std::to_string(length) + " " +
+                             describe(opts) + " bufSize " + std::to_string(bufSize));
+                const ImportResult r = runImport(path, opts, bufSize);
+                if (r.openStatus == PTX_NOT_TEXT) break;  // the file drew too many control bytes
+                ASSERT_EQ(r.openStatus, 0);
+                ++imported;
+                const std::size_t preamble = opts.mono ? 3 : 1;
+                ASSERT_GT(r.tokens.size(), preamble);
+                EXPECT_EQ(r.tokens[0].code, IT_TAB_RULER);
+                if (opts.mono) {
+                    EXPECT_EQ(r.tokens[1].code, IT_FACE_NAME_TABLE);
+                    EXPECT_EQ(r.tokens[2].code, IT_FACE);
+                }
+                for (std::size_t i = preamble; i + 1 < r.tokens.size(); ++i) {
+                    ASSERT_EQ(r.tokens[i].code, IT_STRING);
+                }
+                EXPECT_EQ(r.tokens.back().code, IT_END_OF_FILE);
+                ASSERT_EQ(hex(r.text()), hex(expected));
+            }
+        }
+    }
+    // Most generated files pass the text check.
+    EXPECT_GT(imported, static_cast<int>(fileLengths().size() * kOptionSets.size() * kBufferSizes.size() / 2));
+}
+
+// With every option off the text is the file converted block by block,
+// without its LFs: the model of the blocks alone, independent of the rules.
+TEST(ConversionProperties, OptionsOffGiveTheConvertedFileWithoutLfs) {
+    TempDir dir;
+    for (uint32_t seed = 100; seed < 130; ++seed) {
+        const std::string file = generateDosText(seed, 1 + seed * 97 % 3500);
+        const std::string path = dir.write("gen.txt", file);
+        std::string expected;
+        for (char c : modelBlocks(file)) {
+            if (c != '\n') expected += c;
+        }
+        for (const uint16_t bufSize : {uint16_t{82}, uint16_t{1025}}) {
+            const ImportResult r = runImport(path, {}, bufSize);
+            if (r.openStatus == PTX_NOT_TEXT) break;
+            ASSERT_EQ(r.openStatus, 0);
+            EXPECT_EQ(hex(r.text()), hex(expected)) << "seed " << seed << " bufSize " << bufSize;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ptxtest
