@@ -122,25 +122,25 @@ TEST_P(FileModel, RandomOperationSequencesAgreeWithTheModel) {
                 break;
             case Close:
                 FMClose(&spec);
-                EXPECT_EQ(spec.handle, 0);
+                EXPECT_EQ(uint16_t{spec.handle}, 0);
                 break;
             case OpenAgain:
                 EXPECT_EQ(FMOpenAgain(&spec), FM_OK);
-                EXPECT_NE(spec.handle, 0);
+                EXPECT_NE(uint16_t{spec.handle}, 0);
                 break;
             case kOps:
                 break;
             }
             // The record after every step.
-            EXPECT_EQ(spec.filePos, model.pos);
-            EXPECT_EQ(spec.flags, removable ? 0xC000 | FS_WRITE | FS_SLIPPERY : 0xC000 | FS_WRITE);
+            EXPECT_EQ(uint32_t{spec.filePos}, model.pos);
+            EXPECT_EQ(uint16_t{spec.flags}, removable ? 0xC000 | FS_WRITE | FS_SLIPPERY : 0xC000 | FS_WRITE);
             if (spec.handle != 0) {
-                EXPECT_EQ(handle_position(spec.handle), spec.filePos);
+                EXPECT_EQ(handle_position(uint16_t{spec.handle}), uint32_t{spec.filePos});
             }
             // FMSeek moves an open handle but neither opens nor closes it.
             held = op == OpenAgain || (op == Seek && held);
             if (removable) {
-                EXPECT_EQ(spec.handle != 0, held);
+                EXPECT_EQ(uint16_t{spec.handle} != 0, held);
             }
             if (HasFailure()) {
                 FMClose(&spec);

@@ -86,21 +86,21 @@ TEST_F(Open, FirstOpenSetsFlagsFromHowAndWhereTheFileIsOpened) {
         EXPECT_EQ(flags & 0x1F, r.fmFlagsOut);
         EXPECT_STREQ(spec.fullName, path.c_str());
         if (r.status == 0) {
-            EXPECT_EQ(spec.filePos, 0u);
-            EXPECT_EQ(spec.fType, r.create ? 0x55u : 7u);
-            EXPECT_EQ(spec.handle != 0, r.heldOpen);
-            EXPECT_NE(spec.handle, kOldHandle);
+            EXPECT_EQ(uint32_t{spec.filePos}, 0u);
+            EXPECT_EQ(uint32_t{spec.fType}, r.create ? 0x55u : 7u);
+            EXPECT_EQ(uint16_t{spec.handle} != 0, r.heldOpen);
+            EXPECT_NE(uint16_t{spec.handle}, kOldHandle);
             if (r.heldOpen) {
-                EXPECT_EQ(handle_position(spec.handle), 0u);
+                EXPECT_EQ(handle_position(uint16_t{spec.handle}), 0u);
                 EXPECT_EQ(held_exclusively(path), (flags & FS_WRITE) != 0);
             }
             if (r.create) {
                 EXPECT_EQ(read_file(path)->size(), 0u);
             }
         } else {
-            EXPECT_EQ(spec.handle, kOldHandle);
-            EXPECT_EQ(spec.filePos, 1234u);
-            EXPECT_EQ(spec.fType, 7u);
+            EXPECT_EQ(uint16_t{spec.handle}, kOldHandle);
+            EXPECT_EQ(uint32_t{spec.filePos}, 1234u);
+            EXPECT_EQ(uint32_t{spec.fType}, 7u);
         }
         FMClose(&spec);
     }
@@ -124,8 +124,8 @@ TEST_F(Open, FailuresPassTheSystemsNumberOrTheCreateFailure) {
         SCOPED_TRACE(r.what);
         FileSpec spec = make_spec(r.path);
         EXPECT_EQ(FMOpenFirst(&spec, r.create, 0, 0), r.status);
-        EXPECT_EQ(spec.handle, 0);
-        EXPECT_EQ(spec.flags, 0);
+        EXPECT_EQ(uint16_t{spec.handle}, 0);
+        EXPECT_EQ(uint16_t{spec.flags}, 0);
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(Open, UnterminatedNameIsRefusedAsPathNotFound) {
     EXPECT_EQ(FMOpenFirst(&spec, 0, 0, 0), ptx::plat::DOSERR_PATH_NOT_FOUND);
     EXPECT_EQ(FMOpenFirst(&spec, 1, 0, 0), FM_CREATE_FAILED);
     EXPECT_EQ(FMOpenAgain(&spec), ptx::plat::DOSERR_PATH_NOT_FOUND);
-    EXPECT_EQ(spec.handle, 0);
+    EXPECT_EQ(uint16_t{spec.handle}, 0);
     EXPECT_EQ(spec.fullName[FS_FULLNAME_SIZE - 1], 'a');
 }
 
@@ -158,7 +158,7 @@ TEST_F(Open, HandleAlreadyInTheRecordIsNotClosed) {
     FileSpec spec = make_spec(path);
     spec.handle = static_cast<uint16_t>(theirs);
     ASSERT_EQ(FMOpenFirst(&spec, 0, 0, 0), 0);
-    EXPECT_NE(spec.handle, static_cast<uint16_t>(theirs));
+    EXPECT_NE(uint16_t{spec.handle}, static_cast<uint16_t>(theirs));
     EXPECT_EQ(handle_position(static_cast<uint16_t>(theirs)), 0u) << "still open";
     FMClose(&spec);
     DOS_CLOSE(static_cast<uint16_t>(theirs));
@@ -183,9 +183,9 @@ TEST_F(Open, CreateOfUnnamedRecordMakesATemporaryName) {
         const std::filesystem::path made = std::filesystem::canonical(spec.fullName);
         EXPECT_EQ(made.parent_path(), std::filesystem::canonical(r.wantDir));
         EXPECT_NE(made.filename().string().find("ABC"), std::string::npos) << made;
-        EXPECT_EQ(spec.flags, kCallerBits | FS_UNNAMED | FS_WRITE);
-        EXPECT_EQ(spec.fType, type);
-        EXPECT_NE(spec.handle, 0);
+        EXPECT_EQ(uint16_t{spec.flags}, kCallerBits | FS_UNNAMED | FS_WRITE);
+        EXPECT_EQ(uint32_t{spec.fType}, type);
+        EXPECT_NE(uint16_t{spec.handle}, 0);
         EXPECT_EQ(read_file(spec.fullName)->size(), 0u);
         EXPECT_EQ(FMDelete(&spec), 0);
         EXPECT_FALSE(file_exists(made));
@@ -201,7 +201,7 @@ TEST_F(Open, ReopenIsANoOpOnAnOpenRecordAndOtherwiseOpensInTheRecordsStyle) {
     ASSERT_EQ(FMOpenFirst(&spec, 0, 0, 0), 0);
     const uint16_t h = spec.handle;
     EXPECT_EQ(FMOpenAgain(&spec), 0);
-    EXPECT_EQ(spec.handle, h);
+    EXPECT_EQ(uint16_t{spec.handle}, h);
 
     // Closed records come back at their sequential position, so that the
     // next sequential transfer goes on from there.
@@ -211,17 +211,17 @@ TEST_F(Open, ReopenIsANoOpOnAnOpenRecordAndOtherwiseOpensInTheRecordsStyle) {
         spec.flags = static_cast<uint16_t>(kCallerBits | flags);
         spec.filePos = 123;
         ASSERT_EQ(FMOpenAgain(&spec), 0);
-        EXPECT_NE(spec.handle, 0);
-        EXPECT_EQ(spec.flags, kCallerBits | flags);
-        EXPECT_EQ(spec.filePos, 123u);
-        EXPECT_EQ(handle_position(spec.handle), 123u);
+        EXPECT_NE(uint16_t{spec.handle}, 0);
+        EXPECT_EQ(uint16_t{spec.flags}, kCallerBits | flags);
+        EXPECT_EQ(uint32_t{spec.filePos}, 123u);
+        EXPECT_EQ(handle_position(uint16_t{spec.handle}), 123u);
         EXPECT_EQ(held_exclusively(path), flags != 0);
     }
     FMClose(&spec);
 
     std::filesystem::remove(path);
     EXPECT_EQ(FMOpenAgain(&spec), ptx::plat::DOSERR_FILE_NOT_FOUND) << "no prompt installed";
-    EXPECT_EQ(spec.handle, 0);
+    EXPECT_EQ(uint16_t{spec.handle}, 0);
 }
 
 }  // namespace

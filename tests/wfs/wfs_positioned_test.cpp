@@ -52,13 +52,13 @@ protected:
     // After any operation: a removable file holds no handle, a fixed one
     // stands at filePos; the caller's flag bits and filePos are as they were.
     void expect_settled(uint32_t filePos = 30) {
-        EXPECT_EQ(spec_.filePos, filePos);
-        EXPECT_EQ(spec_.flags & 0xFFE0, 0xA000);
+        EXPECT_EQ(uint32_t{spec_.filePos}, filePos);
+        EXPECT_EQ(uint16_t{spec_.flags} & 0xFFE0, 0xA000);
         if (removable()) {
-            EXPECT_EQ(spec_.handle, 0);
+            EXPECT_EQ(uint16_t{spec_.handle}, 0);
             EXPECT_EQ(ptx::plat::dos_open_handle_count(), handles_);
         } else if (spec_.handle != 0) {
-            EXPECT_EQ(handle_position(spec_.handle), spec_.filePos);
+            EXPECT_EQ(handle_position(uint16_t{spec_.handle}), uint32_t{spec_.filePos});
         }
     }
 
@@ -172,7 +172,7 @@ TEST_P(Positioned, LengthOfTheFileAndZeroForAnyFailure) {
     FMClose(&spec_);
     std::filesystem::remove(path_);
     EXPECT_EQ(FMGetEOF(&spec_), 0u);
-    EXPECT_EQ(spec_.handle, 0);
+    EXPECT_EQ(uint16_t{spec_.handle}, 0);
     EXPECT_EQ(FMGetEOF(nullptr), 0u);
 }
 
@@ -182,7 +182,7 @@ TEST_P(Positioned, FlushReopensAFixedFileAndLeavesARemovableOneClosed) {
     ASSERT_EQ(FMSeqWrite(&spec_, 3, data, nullptr), 0);
     EXPECT_EQ(FMFlush(&spec_), 0);
     expect_settled(33);
-    EXPECT_EQ(spec_.handle != 0, !removable());
+    EXPECT_EQ(uint16_t{spec_.handle} != 0, !removable());
     EXPECT_EQ(read_file(path_)->at(31), 2);
 }
 
@@ -214,8 +214,8 @@ TEST_P(Positioned, DeleteClosesAndRemovesTheFileButKeepsTheRecord) {
     const FileSpec before = spec_;
     EXPECT_EQ(FMDelete(&spec_), 0);
     EXPECT_FALSE(file_exists(path_));
-    EXPECT_EQ(spec_.handle, 0);
-    EXPECT_EQ(spec_.flags, before.flags);
+    EXPECT_EQ(uint16_t{spec_.handle}, 0);
+    EXPECT_EQ(uint16_t{spec_.flags}, uint16_t{before.flags});
     EXPECT_STREQ(spec_.fullName, before.fullName);
     EXPECT_EQ(FMDelete(&spec_), ptx::plat::DOSERR_FILE_NOT_FOUND);
 }
@@ -232,11 +232,11 @@ TEST_P(Positioned, RenameReplacesTheTargetAndReopensAnOpenRecord) {
 
     EXPECT_EQ(FMRename(&spec_, &target), 0);
     EXPECT_STREQ(spec_.fullName, other.c_str());
-    EXPECT_EQ(spec_.flags & FS_UNNAMED, 0);
-    EXPECT_EQ(spec_.handle != 0, wasOpen);
+    EXPECT_EQ(uint16_t{spec_.flags} & FS_UNNAMED, 0);
+    EXPECT_EQ(uint16_t{spec_.handle} != 0, wasOpen);
     expect_settled();
-    EXPECT_EQ(target.handle, 0);
-    EXPECT_EQ(target.flags, targetBefore.flags);
+    EXPECT_EQ(uint16_t{target.handle}, 0);
+    EXPECT_EQ(uint16_t{target.flags}, uint16_t{targetBefore.flags});
     EXPECT_EQ(read_file(other), content_);
     EXPECT_FALSE(file_exists(path_));
 }
@@ -267,7 +267,7 @@ TEST_P(Positioned, FailedRenameLosesNothing) {
             EXPECT_TRUE(status == 2 || status == 3) << status;
         }
         EXPECT_STREQ(from.fullName, r.from.c_str());
-        EXPECT_EQ(from.flags, FS_UNNAMED);
+        EXPECT_EQ(uint16_t{from.flags}, FS_UNNAMED);
         EXPECT_EQ(read_file(other), otherContent);
         EXPECT_EQ(read_file(path_), content_);
     }
@@ -325,8 +325,8 @@ TEST(PositionedBadRecords, NullAndUnterminatedRecordsAreRefused) {
     EXPECT_EQ(FMRename(&bad, &ok), kPathNotFound);
     EXPECT_EQ(FMRename(&ok, &bad), kPathNotFound);
     EXPECT_EQ(FMSeek(&bad, 9), 0) << "a closed record only stores the position";
-    EXPECT_EQ(bad.filePos, 9u);
-    EXPECT_EQ(bad.handle, 0);
+    EXPECT_EQ(uint32_t{bad.filePos}, 9u);
+    EXPECT_EQ(uint16_t{bad.handle}, 0);
 }
 
 TEST(PositionedBadRecords, NullBufferWithACountIsRefusedBeforeAnyTransfer) {
@@ -338,7 +338,7 @@ TEST(PositionedBadRecords, NullBufferWithACountIsRefusedBeforeAnyTransfer) {
     uint16_t got = 3;
     EXPECT_EQ(FMSeqRead(&spec, 4, nullptr, &got), WFS_ERR_BAD_BUFFER);
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(spec.filePos, 0u);
+    EXPECT_EQ(uint32_t{spec.filePos}, 0u);
     EXPECT_EQ(FMSeqWrite(&spec, 4, nullptr, nullptr), WFS_ERR_BAD_BUFFER);
     EXPECT_EQ(FMRead(&spec, 0, 4, nullptr), WFS_ERR_BAD_BUFFER);
     EXPECT_EQ(FMWrite(&spec, 0, 4, nullptr), WFS_ERR_BAD_BUFFER);

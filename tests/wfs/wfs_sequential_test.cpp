@@ -46,17 +46,17 @@ protected:
         write_file(path_, content);
         spec_ = make_spec(path_);
         ASSERT_EQ(FMOpenFirst(&spec_, 0, 0, 0), 0);
-        ASSERT_EQ((spec_.flags & FS_SLIPPERY) != 0, removable());
+        ASSERT_EQ((uint16_t{spec_.flags} & FS_SLIPPERY) != 0, removable());
     }
 
     // Between calls a removable file holds no handle; a fixed one keeps its own.
     void expect_state_between_calls() {
         if (removable()) {
-            EXPECT_EQ(spec_.handle, 0);
+            EXPECT_EQ(uint16_t{spec_.handle}, 0);
             EXPECT_EQ(ptx::plat::dos_open_handle_count(), handles_);
         } else {
-            EXPECT_NE(spec_.handle, 0);
-            EXPECT_EQ(handle_position(spec_.handle), spec_.filePos);
+            EXPECT_NE(uint16_t{spec_.handle}, 0);
+            EXPECT_EQ(handle_position(uint16_t{spec_.handle}), uint32_t{spec_.filePos});
         }
     }
 
@@ -85,20 +85,20 @@ TEST_P(Sequential, FirstBlockThenFullBlocksThenEndOfFile) {
         {0, 98, 0, 1500},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(testing::Message() << "count " << s.count << " from " << spec_.filePos);
+        SCOPED_TRACE(testing::Message() << "count " << s.count << " from " << uint32_t{spec_.filePos});
         const uint32_t from = spec_.filePos;
         Bytes buf(s.count + 4, 0xEE);
         uint16_t got = 0xBEEF;
         ptx::plat::FaultInjector counter({"lseek", 0});
         EXPECT_EQ(FMSeqRead(&spec_, s.count, buf.data(), &got), s.status);
         EXPECT_EQ(got, s.got);
-        EXPECT_EQ(spec_.filePos, s.filePos);
+        EXPECT_EQ(uint32_t{spec_.filePos}, uint32_t{s.filePos});
         EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + got, content.begin() + from));
         EXPECT_TRUE(std::all_of(buf.begin() + got, buf.end(), [](uint8_t b) { return b == 0xEE; }));
         // A fixed-disk file is read on from where the handle stands.
         if (!removable()) {
             EXPECT_EQ(counter.calls("lseek"), 0u);
-            EXPECT_EQ(spec_.handle, firstHandle);
+            EXPECT_EQ(uint16_t{spec_.handle}, firstHandle);
         }
         expect_state_between_calls();
     }
@@ -111,7 +111,7 @@ TEST_P(Sequential, ZeroBytesAskedIsEndOfFileAnywhere) {
     uint16_t got = 7;
     EXPECT_EQ(FMSeqRead(&spec_, 0, b, &got), 98);
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(spec_.filePos, 1u);
+    EXPECT_EQ(uint32_t{spec_.filePos}, 1u);
 }
 
 // The same bytes, in order, whatever the block size; the null countOut
@@ -155,7 +155,7 @@ TEST_P(Sequential, WritingInPiecesProducesTheFile) {
             ASSERT_EQ(put, n);
             expect_state_between_calls();
         }
-        EXPECT_EQ(spec_.filePos, content.size());
+        EXPECT_EQ(uint32_t{spec_.filePos}, content.size());
         FMClose(&spec_);
         EXPECT_EQ(read_file(dir_.file("out.bin")), content);
     }
@@ -184,11 +184,11 @@ TEST_P(Sequential, FullDiskReportsShortWriteAndAdvancesByWhatWasWritten) {
     uint16_t put = 0;
     EXPECT_EQ(FMSeqWrite(&spec_, 300, data.data() + 200, &put), 99);
     EXPECT_EQ(put, 120);
-    EXPECT_EQ(spec_.filePos, 320u);
+    EXPECT_EQ(uint32_t{spec_.filePos}, 320u);
     expect_state_between_calls();
     EXPECT_EQ(FMSeqWrite(&spec_, 10, data.data(), &put), 99);
     EXPECT_EQ(put, 0);
-    EXPECT_EQ(spec_.filePos, 320u);
+    EXPECT_EQ(uint32_t{spec_.filePos}, 320u);
     ptx::plat::syscall_reset_all();
     FMClose(&spec_);
     const Bytes want(data.begin(), data.begin() + 320);
@@ -207,8 +207,8 @@ TEST_P(Sequential, FailedSeekAfterReopenLeavesTheRecordClosed) {
     EXPECT_EQ(FMSeqRead(&spec_, 10, buf, &got), ptx::plat::dos_error_from_errno(EIO));
     EXPECT_EQ(fault.failures(), 1u);
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(spec_.filePos, 100u);
-    EXPECT_EQ(spec_.handle, 0);
+    EXPECT_EQ(uint32_t{spec_.filePos}, 100u);
+    EXPECT_EQ(uint16_t{spec_.handle}, 0);
     EXPECT_EQ(ptx::plat::dos_open_handle_count(), handles_);
     // And the next call gets it right.
     const Bytes content = *read_file(path_);
@@ -266,15 +266,15 @@ TEST_P(MissingDisk, PromptRetryAfterTheFileIsBackAndCancel) {
         EXPECT_EQ(FMSeqRead(&spec_, 200, buf, &got), r.status);
         EXPECT_EQ(p.calls, 1);
         EXPECT_NE(p.asked.find("in.txt"), std::string::npos) << p.asked;
-        EXPECT_EQ(spec_.handle, 0);
+        EXPECT_EQ(uint16_t{spec_.handle}, 0);
         EXPECT_EQ(ptx::plat::dos_open_handle_count(), handles_);
         if (r.status == 0) {
             EXPECT_EQ(got, 200);
-            EXPECT_EQ(spec_.filePos, from + 200);
+            EXPECT_EQ(uint32_t{spec_.filePos}, from + 200);
             EXPECT_TRUE(std::equal(buf, buf + 200, content.begin() + from));
         } else {
             EXPECT_EQ(got, 0);
-            EXPECT_EQ(spec_.filePos, from);
+            EXPECT_EQ(uint32_t{spec_.filePos}, from);
             std::filesystem::rename(p.away, path_);
         }
         ptxplat_set_file_prompt(nullptr, nullptr);
@@ -290,8 +290,8 @@ TEST_P(MissingDisk, FileThatVanishesBetweenCallsFailsAndComesBackInPlace) {
     uint16_t got = 0xBEEF;
     EXPECT_EQ(FMSeqRead(&spec_, 50, buf, &got), ptx::plat::DOSERR_FILE_NOT_FOUND);
     EXPECT_EQ(got, 0);
-    EXPECT_EQ(spec_.filePos, 50u);
-    EXPECT_EQ(spec_.handle, 0);
+    EXPECT_EQ(uint32_t{spec_.filePos}, 50u);
+    EXPECT_EQ(uint16_t{spec_.handle}, 0);
     EXPECT_EQ(FMSeqWrite(&spec_, 50, buf, &got), ptx::plat::DOSERR_FILE_NOT_FOUND);
     write_file(path_, content);
     ASSERT_EQ(FMSeqRead(&spec_, 50, buf, &got), 0);
