@@ -89,8 +89,8 @@ HeapMark heap_mark() {
     return {s.freeBytes, s.usedBlocks};
 }
 
-DialogRun run_setup(PtxUser user) {
-    ensure_module();
+DialogRun run_setup(PtxUser user, bool withModule) {
+    if (withModule) ensure_module();
     DialogRun r;
     std::memset(&r.state, 0, sizeof r.state);
     const HeapMark before = heap_mark();

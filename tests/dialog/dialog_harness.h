@@ -90,7 +90,7 @@ struct DialogRun {
     ImportState state{};
     bool heapRestored = false;
 };
-DialogRun run_setup(PtxUser user);
+DialogRun run_setup(PtxUser user, bool withModule = true);
 
 // The same with a ScriptedUser following `script`.
 struct ScriptRun {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dialog_harness.h"
+#include "fault_injector.h"
+#include "module_table.h"
 
 namespace {
 
@@ -104,5 +107,90 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"type 6 50; click 5; click 1", 1, {0, 0, 0, 1, 3, 1}, {}},
         // Ids without a control are ignored.
         Row{"click 4; click 10; click -1; click 1", 1, kPlainOk, {}}));
+
+}  // namespace
+
+namespace {
+
+using namespace dlgtest;
+
+bool untouched(const ImportState& s) {
+    ImportState blank;
+    std::memset(&blank, 0, sizeof blank);
+    return std::memcmp(&s, &blank, sizeof blank) == 0;
+}
+
+// When there is no dialog to show, or nothing to show it with, SetupDialog
+// says so and leaves the import and the heap as they were.
+TEST(SetupDialog, FailsWithoutTouchingTheImport) {
+    ensure_module();
+    CallbackUser user([](const PtxDialogView&, PtxDialogAction& a) {
+        a = click(kOk);
+        return true;
+    });
+    struct Case {
+        const char* what;
+        int16_t result;
+        std::function<DialogRun()> run;
+    };
+    const Case cases[] = {
+        {"no user", -1, [] { return run_setup(PtxUser{}); }},
+        {"DialogBox fails", -1,
+         [&] {
+             ptx::plat::FaultInjector fault({"DialogBox", 1});
+             return run_setup(user.user());
+         }},
+        {"no room for the selection", 0,
+         [&] {
+             ptx::plat::FaultInjector fault({"LocalAlloc", 1});
+             return run_setup(user.user());
+         }},
+        {"module not loaded", 0,
+         [&] {
+             ptx::plat::unregister_module(GetModuleHandle("plaintx"));
+             DialogRun r = run_setup(user.user(), false);
+             ensure_module();
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        const DialogRun r = c.run();
+        EXPECT_EQ(r.result, c.result) << c.what;
+        EXPECT_TRUE(untouched(r.state)) << c.what;
+        EXPECT_TRUE(r.heapRestored) << c.what;
+    }
+    EXPECT_TRUE(user.views.empty());
+}
+
+// A host that starts a second import from inside the first one's dialog
+// gets both sets of choices right.
+TEST(SetupDialog, ADialogInsideADialogKeepsBothSelections) {
+    ImportState inner;
+    std::memset(&inner, 0, sizeof inner);
+    int16_t innerResult = -99;
+    int step = 0;
+    CallbackUser user([&](const PtxDialogView&, PtxDialogAction& a) {
+        switch (step++) {
+            case 0: a = click(kStripCR); return true;   // outer
+            case 1:
+                innerResult = SetupDialog(&inner);      // steps 2 and 3 run inside
+                a = click(kOk);                          // outer
+                return true;
+            case 2: a = click(kMono); return true;      // inner
+            case 3: a = click(kOk); return true;        // inner
+        }
+        return false;
+    });
+    const DialogRun outer = run_setup(user.user());
+    EXPECT_EQ(innerResult, 1);
+    const int innerMono = inner.bMonoSpace, innerStrip = inner.bStripCR;
+    EXPECT_EQ(innerMono, 1);
+    EXPECT_EQ(innerStrip, 0);
+    EXPECT_EQ(outer.result, 1);
+    const int outerMono = outer.state.bMonoSpace, outerStrip = outer.state.bStripCR;
+    EXPECT_EQ(outerStrip, 1);
+    EXPECT_EQ(outerMono, 0);
+    EXPECT_TRUE(outer.heapRestored);
+}
 
 }  // namespace
