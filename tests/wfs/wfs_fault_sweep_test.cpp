@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "dos_services.h"
 #include "fault_injector.h"
+#include "local_heap.h"
 #include "open_file.h"
 #include "syscalls.h"
 #include "wfs.h"
@@ -86,8 +88,32 @@ Statuses create_rename_delete(const ScratchDir& dir) {
     return s;
 }
 
+// A diskette taken out between two reads and put back: the re-open meets a
+// missing file and asks the prompt (answered by the fault plan, or not at
+// all), then finds the file again.
+Statuses disk_out_and_back(const ScratchDir& dir) {
+    const std::string home = dir.file("in.txt"), away = dir.file("away.txt");
+    write_file(home, pattern(500));
+    FileSpec spec = make_spec(home);
+    Statuses s;
+    uint8_t buf[100];
+    s.push_back(FMOpenFirst(&spec, 0, 0, 0));
+    if (s.back() != 0) {
+        return s;
+    }
+    s.push_back(FMSeqRead(&spec, 100, buf, nullptr));
+    std::rename(home.c_str(), away.c_str());
+    const uint16_t out = FMSeqRead(&spec, 100, buf, nullptr);
+    s.push_back(out == ptx::plat::DOSERR_FILE_NOT_FOUND && (spec.flags & FS_SLIPPERY) != 0 ? 0 : out);
+    std::rename(away.c_str(), home.c_str());
+    s.push_back(FMSeqRead(&spec, 100, buf, nullptr));
+    FMClose(&spec);
+    return s;
+}
+
 const Scenario kScenarios[] = {
     {"import_read", import_read},
+    {"disk_out_and_back", disk_out_and_back},
     {"positioned", positioned},
     {"create_rename_delete", create_rename_delete},
 };
@@ -97,6 +123,7 @@ std::vector<std::string> syscall_kinds() {
     for (std::size_t i = 0; ptx::plat::syscall_name(i) != nullptr; ++i) {
         kinds.emplace_back(ptx::plat::syscall_name(i));
     }
+    kinds.emplace_back("prompt");
     return kinds;
 }
 
@@ -150,6 +177,7 @@ TEST_P(FaultSweep, EveryCallFailingInTurnLeavesNothingOpen) {
                     }
                     const uint16_t handles = ptx::plat::dos_open_handle_count();
                     const std::size_t fds = open_fd_count();
+                    const ptx::plat::LocalHeapStats heap = ptx::plat::local_heap_stats();
                     Statuses got;
                     {
                         ptx::plat::FaultInjector fault({kind, nth, persistent, kError});
@@ -167,6 +195,9 @@ TEST_P(FaultSweep, EveryCallFailingInTurnLeavesNothingOpen) {
                     }
                     EXPECT_EQ(ptx::plat::dos_open_handle_count(), handles);
                     EXPECT_EQ(open_fd_count(), fds);
+                    const ptx::plat::LocalHeapStats heapAfter = ptx::plat::local_heap_stats();
+                    EXPECT_EQ(heapAfter.usedBlocks, heap.usedBlocks);
+                    EXPECT_EQ(heapAfter.freeBytes, heap.freeBytes);
                     ptx::plat::mark_removable(nullptr);
                     if (HasFailure()) {
                         return;  // one broken case is enough to read
