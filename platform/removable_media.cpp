@@ -71,6 +71,29 @@ int read_flag(const char* path) {
     return n == 1 ? (c == '1') : -1;
 }
 
+enum class Answer { No, Yes, Unknown };
+
+// Whether the path lies below a marked directory. Unknown when a path could
+// not be resolved for another reason than not existing: the caller then
+// takes the cautious answer, removable, since closing and reopening a file
+// on a fixed disk costs time but never data.
+Answer marked_removable(const char* utf8Path) {
+    read_env_once();
+    if (utf8Path == nullptr || g_marks.count == 0) return Answer::No;
+    char real[PATH_MAX];
+    if (sys().realpath(utf8Path, real) == nullptr) return errno == ENOENT ? Answer::No : Answer::Unknown;
+    Answer answer = Answer::No;
+    for (std::size_t i = 0; i < g_marks.count; ++i) {
+        char dir[PATH_MAX];
+        if (sys().realpath(g_marks.dirs[i].data(), dir) == nullptr) {
+            if (errno != ENOENT) answer = Answer::Unknown;
+        } else if (below(real, dir)) {
+            return Answer::Yes;
+        }
+    }
+    return answer;
+}
+
 struct DeviceAnswer {
     dev_t dev;
     bool removable;
@@ -89,19 +112,7 @@ bool mark_removable(const char* utf8Dir) {
     return add_mark(utf8Dir, std::strlen(utf8Dir));
 }
 
-bool is_removable(const char* utf8Path) {
-    read_env_once();
-    if (utf8Path == nullptr || g_marks.count == 0) return false;
-    char real[PATH_MAX];
-    if (sys().realpath(utf8Path, real) == nullptr) return false;
-    for (std::size_t i = 0; i < g_marks.count; ++i) {
-        char dir[PATH_MAX];
-        if (sys().realpath(g_marks.dirs[i].data(), dir) != nullptr && below(real, dir)) {
-            return true;
-        }
-    }
-    return false;
-}
+bool is_removable(const char* utf8Path) { return marked_removable(utf8Path) != Answer::No; }
 
 bool device_is_removable(dev_t dev) {
     for (std::size_t i = 0; i < g_deviceCount; ++i) {
@@ -126,7 +137,7 @@ bool device_is_removable(dev_t dev) {
     }
     std::snprintf(attr, sizeof attr, "%s/removable", node);
     const int flag = read_flag(attr);
-    if (flag < 0) return false;  // not remembered: the next open asks again
+    if (flag < 0) return true;  // cautious, as for the marks; not remembered
     if (g_deviceCount < g_devices.size()) g_devices[g_deviceCount++] = {dev, flag == 1};
     return flag == 1;
 }

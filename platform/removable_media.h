@@ -7,7 +7,10 @@ namespace ptx::plat {
 
 // True when the block device dev is removable (on Linux its sysfs
 // "removable" attribute, or that of the disk a partition belongs to). False
-// when it cannot be told, as for files on no block device at all.
+// for files on no block device at all (tmpfs, overlays). When the attribute
+// exists but cannot be read the answer is true: a file wrongly taken for
+// removable is only closed and reopened more often, while one wrongly taken
+// for fixed would keep its handle across a change of disk.
 bool device_is_removable(dev_t dev);
 
 // A file counts as removable when it lies on a removable device or under a
