@@ -149,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 want = expect.empty() ? FM_EOF : 0;
                 if (n != expect.size()) fail(step, name, "moved " + std::to_string(n) + ", not " +
                                                               std::to_string(expect.size()));
-                else if (std::memcmp(got.data(), expect.data(), expect.size()) != 0) fail(step, name, "wrong bytes");
+                else if (!expect.empty() && std::memcmp(got.data(), expect.data(), expect.size()) != 0)
+                    fail(step, name, "wrong bytes");
                 m.filePos += static_cast<uint32_t>(expect.size());
                 settle();
                 break;
@@ -185,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 const auto expect = get_at(m.content, p, count);
                 want = count == 0 ? FM_EOF : expect.size() != count ? FM_POSITIONED : 0;
-                if (want == 0 && std::memcmp(got.data(), expect.data(), count) != 0) fail(step, name, "wrong bytes");
+                if (want == 0 && count != 0 && std::memcmp(got.data(), expect.data(), count) != 0)
+                    fail(step, name, "wrong bytes");
                 settle();
                 break;
             }
