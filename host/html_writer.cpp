@@ -5,6 +5,7 @@
 
 #include "ansi_text.h"
 #include "code_page.h"
+#include "dos_glyphs.h"
 #include "output_buffer.h"
 #include "plaintx.h"
 
@@ -12,10 +13,9 @@ namespace ptx::host {
 
 namespace {
 
-// HTML cannot hold C0 control characters other than tab, line feed, form feed
-// and carriage return; they are written as the Unicode control pictures
-// (U+2400 + code, U+2421 for DEL), as in the other formats. Code page 1252
-// leaves five bytes undefined; they become U+FFFD.
+// HTML cannot hold control characters; they are written as the pictures a
+// DOS screen showed for them, as in the other formats. Code page 1252 leaves
+// five bytes undefined; they become U+FFFD.
 struct HtmlTable {
     std::array<std::string, 256> form;
     std::array<bool, 256> literal{};
@@ -37,7 +37,7 @@ const HtmlTable& html_table() {
             } else if (b == '\t') {
                 s = "\t";
             } else if (b < 0x20 || b == 0x7F) {
-                append_utf8(s, b == 0x7F ? 0x2421 : 0x2400 + b);
+                append_utf8(s, dos_glyph(u));
             } else {
                 const char32_t cp = ptx::plat::kAnsiToUnicode[u];
                 if (cp >= 0x80 && cp < 0xA0) {

@@ -5,6 +5,7 @@
 
 #include "ansi_text.h"
 #include "code_page.h"
+#include "dos_glyphs.h"
 #include "output_buffer.h"
 #include "plaintx.h"
 
@@ -18,13 +19,19 @@ struct RtfTable {
     std::array<bool, 256> literal{};
 };
 
-// Control characters have no RTF form of their own except the few below; they
-// are shown as the Unicode control pictures (U+2400 + code, U+2421 for DEL)
-// with '?' for readers without Unicode, so nothing vanishes and the same
-// character always looks the same.
-std::string control_picture(uint8_t b) {
-    const unsigned cp = b == 0x7F ? 0x2421u : 0x2400u + b;
-    return "\\u" + std::to_string(cp) + "?";
+// A control character is written as the picture a DOS screen showed for it:
+// the ANSI byte where code page 1252 has it, else \uN with '?' for readers
+// without Unicode.
+std::string control_glyph(uint8_t b) {
+    const char32_t cp = dos_glyph(b);
+    std::string utf8;
+    append_utf8(utf8, cp);
+    if (const auto ansi = utf8_to_ansi(utf8)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<uint8_t>((*ansi)[0]));
+        return hex;
+    }
+    return "\\u" + std::to_string(static_cast<unsigned>(cp)) + "?";
 }
 
 const RtfTable& rtf_table() {
@@ -43,7 +50,7 @@ const RtfTable& rtf_table() {
             } else if (b == '\f') {
                 t.escape[u] = "\\page\n";
             } else if (b < 0x20 || b == 0x7F) {
-                t.escape[u] = control_picture(u);
+                t.escape[u] = control_glyph(u);
             } else {
                 char hex[8];
                 std::snprintf(hex, sizeof hex, "\\'%02x", b);

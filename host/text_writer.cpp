@@ -1,6 +1,7 @@
 #include "text_writer.h"
 
 #include "ansi_text.h"
+#include "dos_glyphs.h"
 #include "output_buffer.h"
 #include "plaintx.h"
 
@@ -12,6 +13,11 @@ void TextWriter::put_char(uint8_t b) {
     if (b == '\r') {
         out_.put('\n');
         lineOpen_ = false;
+    } else if (is_dos_glyph_byte(b) && b != '\t' && b != '\f') {
+        std::string glyph;
+        append_utf8(glyph, dos_glyph(b));
+        out_.write(glyph);
+        lineOpen_ = true;
     } else {
         const Utf8Char& c = ansi_utf8_table()[b];
         out_.write(c.bytes, c.len);
@@ -28,7 +34,7 @@ void TextWriter::token(uint16_t code, std::span<const uint8_t> payload) {
     while (i < n) {
         // Plain ASCII goes out as it is, in runs.
         std::size_t j = i;
-        while (j < n && p[j] < 0x80 && p[j] != '\r' && p[j] != kCtrlZ) ++j;
+        while (j < n && ((p[j] >= 0x20 && p[j] < 0x7F) || p[j] == '\t' || p[j] == '\f')) ++j;
         if (j > i) {
             eof_.release(emit);
             out_.write(reinterpret_cast<const char*>(p + i), j - i);

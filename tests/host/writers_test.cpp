@@ -6,6 +6,8 @@
 #include <random>
 
 #include "ansi_text.h"
+#include "code_page.h"
+#include "dos_glyphs.h"
 #include "output_buffer.h"
 #include "token_fixtures.h"
 #include "token_writer.h"
@@ -93,11 +95,11 @@ const std::vector<CharCase>& char_cases() {
         {"form feed between paragraphs", "a\r\fb", "a\\par\n\\page\nb", "<p>a</p>\n<hr class=\"page\">\n<p>b</p>\n",
          "a\n\fb\n"},
         {"form feed inside a paragraph", "a\fb", "a\\page\nb", "<p>a</p>\n<hr class=\"page\">\n<p>b</p>\n", "a\fb\n"},
-        {"control characters", "\x1b[0m\x07\x7f", "\\u9243?[0m\\u9223?\\u9249?",
-         "<p>\xe2\x90\x9b[0m\xe2\x90\x87\xe2\x90\xa1</p>\n", "\x1b[0m\x07\x7f\n"},
+        {"control characters as DOS showed them", "\x1b[0m\x07\x7f\x15", "\\u8592?[0m\\'95\\u8962?\\'a7",
+         "<p>\xe2\x86\x90[0m\xe2\x80\xa2\xe2\x8c\x82\xc2\xa7</p>\n", "\xe2\x86\x90[0m\xe2\x80\xa2\xe2\x8c\x82\xc2\xa7\n"},
         {"Ctrl-Z that ends the file", "end\r\x1a", "end\\par\n", "<p>end</p>\n", "end\n"},
         {"Ctrl-Z padding", "end\x1a\x1a\x1a", "end", "<p>end</p>\n", "end\n"},
-        {"Ctrl-Z inside the text", "a\x1a" "b", "a\\u9242?b", "<p>a\xe2\x90\x9a" "b</p>\n", "a\x1a" "b\n"},
+        {"Ctrl-Z inside the text", "a\x1a" "b", "a\\u8594?b", "<p>a\xe2\x86\x92" "b</p>\n", "a\xe2\x86\x92" "b\n"},
         {"nothing at all", "", "", "", ""},
     };
     return cases;
@@ -164,16 +166,16 @@ TEST(HostWriters, SameDocumentHoweverTheTextIsCutAndBuffered) {
     }
 }
 
-// Reads back the RTF this writer makes (its own small vocabulary), to show
-// that every byte of the text survives.
-std::string read_rtf_body(const std::string& doc) {
+// Reads back the RTF this writer makes (its own small vocabulary) as
+// Unicode, to show that every character of the text survives.
+std::u32string read_rtf_body(const std::string& doc) {
     const std::string b = body(doc, "\\f0\\fs24\n", "}\n");
-    std::string out;
+    std::u32string out;
     for (std::size_t i = 0; i < b.size();) {
         if (b[i] == '\n') {
             ++i;
         } else if (b[i] != '\\') {
-            out.push_back(b[i++]);
+            out.push_back(static_cast<unsigned char>(b[i++]));
         } else if (b.compare(i, 5, "\\par\n") == 0) {
             out.push_back('\r');
             i += 5;
@@ -184,29 +186,40 @@ std::string read_rtf_body(const std::string& doc) {
             out.push_back('\f');
             i += 6;
         } else if (b.compare(i, 2, "\\'") == 0) {
-            out.push_back(static_cast<char>(std::stoi(b.substr(i + 2, 2), nullptr, 16)));
+            out.push_back(ptx::plat::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)]);
             i += 4;
         } else if (b.compare(i, 2, "\\u") == 0) {
             const auto q = b.find('?', i);
-            const int cp = std::stoi(b.substr(i + 2, q - i - 2));
-            out.push_back(static_cast<char>(cp == 0x2421 ? 0x7F : cp - 0x2400));
+            out.push_back(static_cast<char32_t>(std::stoi(b.substr(i + 2, q - i - 2))));
             i = q + 1;
         } else {
-            out.push_back(b[i + 1]);
+            out.push_back(static_cast<unsigned char>(b[i + 1]));
             i += 2;
         }
     }
     return out;
 }
 
-TEST(HostRtfWriter, EveryByteComesBack) {
+// What a reader should see: the character of each byte, control characters
+// as their DOS pictures.
+std::u32string expected_characters(const std::string& text) {
+    std::u32string out;
+    for (unsigned char c : text) {
+        out.push_back(c == '\r' || c == '\t' || c == '\f' ? c
+                      : is_dos_glyph_byte(c)                ? dos_glyph(c)
+                                                            : ptx::plat::kAnsiToUnicode[c]);
+    }
+    return out;
+}
+
+TEST(HostRtfWriter, EveryCharacterComesBack) {
     std::mt19937 rng(11);
     for (int round = 0; round < 200; ++round) {
         std::string text = random_text(rng, 1 + rng() % 200);
         const std::string doc = write_doc(OutputFormat::Rtf, with_text(false, text));
         // Only the Ctrl-Z marks that end the text are dropped.
         while (!text.empty() && text.back() == '\x1a') text.pop_back();
-        ASSERT_EQ(read_rtf_body(doc), text) << "round " << round;
+        ASSERT_TRUE(read_rtf_body(doc) == expected_characters(text)) << "round " << round;
         for (unsigned char c : doc) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "RTF is 7-bit";
     }
 }
@@ -218,7 +231,7 @@ TEST(HostTextWriter, IsTheUtf8OfTheTextWithLineFeeds) {
         const std::string doc = write_doc(OutputFormat::Text, with_text(false, text));
         while (!text.empty() && text.back() == '\x1a') text.pop_back();
         std::string expected;
-        for (char c : text) expected += c == '\r' ? std::string("\n") : ansi_to_utf8(std::string(1, c));
+        for (char32_t cp : expected_characters(text)) append_utf8(expected, cp == '\r' ? U'\n' : cp);
         if (!expected.empty() && expected.back() != '\n') expected += '\n';
         ASSERT_EQ(doc, expected);
     }
@@ -229,6 +242,7 @@ TEST(HostHtmlWriter, HoldsNoControlCharacters) {
     for (int round = 0; round < 100; ++round) {
         const std::string doc = write_doc(OutputFormat::Html, with_text(true, random_text(rng, 200)));
         for (unsigned char c : doc) ASSERT_TRUE(c >= 0x20 || c == '\n' || c == '\t') << int(c);
+        ASSERT_EQ(doc.find('\x7f'), std::string::npos);
         std::string again;
         for (char32_t cp : decode_utf8_lossy(doc)) append_utf8(again, cp);
         ASSERT_EQ(again, doc) << "valid UTF-8";
