@@ -64,7 +64,8 @@ PtxUser CallbackUser::user() { return PtxUser{this, &next, &box}; }
 
 int CallbackUser::next(void* ctx, const PtxDialogView* view, PtxDialogAction* action) {
     auto* self = static_cast<CallbackUser*>(ctx);
-    self->views.push_back(snapshot(*view));
+    ++self->steps;
+    if (self->keepViews) self->views.push_back(snapshot(*view));
     return self->step_(*view, *action) ? 1 : 0;
 }
 

@@ -57,8 +57,10 @@ public:
     using Step = std::function<bool(const PtxDialogView&, PtxDialogAction&)>;
     explicit CallbackUser(Step step) : step_(std::move(step)) {}
     PtxUser user();
-    std::vector<Snapshot> views;
+    std::vector<Snapshot> views;  // every view, unless keepViews is off
     std::vector<Shown> shown;
+    std::size_t steps = 0;
+    bool keepViews = true;
 
 private:
     static int next(void* ctx, const PtxDialogView* view, PtxDialogAction* action);

@@ -289,15 +289,17 @@ TEST(DialogManager, EndlessUsersAreStopped) {
         a = focus(kOk);
         return true;
     });
+    busy.keepViews = false;
     EXPECT_EQ(run_plain(busy), 0);
-    EXPECT_EQ(busy.views.size(), 100000u);
+    EXPECT_EQ(busy.steps, 100000u);
 
     g_endOnCancel = false;
     CallbackUser gone([](const PtxDialogView&, PtxDialogAction&) { return false; });
+    gone.keepViews = false;
     const int16_t result = run_plain(gone);
     g_endOnCancel = true;
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(gone.views.size(), 100000u);
+    EXPECT_EQ(gone.steps, 100000u);
 }
 
 TEST(DialogManager, MessageBoxGoesToTheUser) {
