@@ -348,6 +348,18 @@ TEST_F(DosServicesTest, RenameNeverReplacesButRenameReplaceDoesInOneStep) {
     EXPECT_EQ(ptx::test::read_file(b), "A");
 }
 
+TEST_F(DosServicesTest, OemNamesMeetTheFilesThatAnsiNamesMade) {
+    // "café.txt": é is 0xE9 in ANSI and 0x82 in OEM; both reach the same file.
+    const std::string ansi = dir.file("caf\xE9.txt"), oem = dir.file("caf\x82.txt");
+    const uint16_t h = open_dos(ansi, OF_CREATE);
+    Int21_Close(h);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("caf\xC3\xA9.txt")));
+    EXPECT_FALSE(Int21_Rename(oem.c_str(), dir.file("\x9C.txt").c_str()).carry);  // OEM £
+    EXPECT_TRUE(std::filesystem::exists(dir.file("\xC2\xA3.txt")));
+    EXPECT_FALSE(Int21_Delete(dir.file("\x9C.txt").c_str()).carry);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
 TEST_F(DosServicesTest, DeleteAndNamesThatCannotBeTaken) {
     const std::string f = dir.file("gone");
     ptx::test::write_file(f, "x");

@@ -315,3 +315,43 @@ TEST_F(OpenFileTest, InjectedPromptAnswersRetryOnceOrCancelForGood) {
 }
 
 }  // namespace
+
+namespace {
+
+// PLAINTX_REMOVABLE is read once, at the first use of the marks, so it is
+// tried in a fresh process: this program again, running only the test below
+// with the variable set.
+TEST(RemovableFromEnvironmentTest, DirectoriesListedInTheVariableAreRemovable) {
+    if (const char* file = getenv("PTX_TEST_REMOVABLE_FILE")) {
+        OFSTRUCT of{};
+        const HFILE h = OpenFile(file, &of, OF_READ);
+        ASSERT_NE(h, HFILE_ERROR);
+        Int21_Close(static_cast<uint16_t>(h));
+        _exit(of.fFixedDisk == 0 ? 0 : 3);
+    }
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("floppy"));
+    for (const char* f : {"floppy/a.txt", "b.txt"}) ptx::test::write_file(dir.file(f), "x");
+    const std::string list = "/nonexistent::" + dir.file("floppy");
+    struct Row {
+        const char* file;
+        int status;
+    } rows[] = {{"floppy/a.txt", 0}, {"b.txt", 3}};
+    for (const Row& r : rows) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            setenv("PLAINTX_REMOVABLE", list.c_str(), 1);
+            setenv("PTX_TEST_REMOVABLE_FILE", dir.file(r.file).c_str(), 1);
+            execl("/proc/self/exe", "open_file_test",
+                  "--gtest_filter=RemovableFromEnvironmentTest.*", static_cast<char*>(nullptr));
+            _exit(99);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), r.status) << r.file;
+    }
+}
+
+}  // namespace
