@@ -1,4 +1,4 @@
-// Shared helpers of the dialog tests: a module to run the dialog on, users
+// What the dialog tests share: a module to run the dialog on, users
 // that follow scripts or callbacks, and snapshots of what the user saw.
 #pragma once
 

@@ -179,7 +179,6 @@ TEST(DialogManager, OptionsDialogOpensWithItsDefaults) {
 TEST(DialogManager, CommandsComeFromTheUserOnly) {
     int step = 0;
     HWND hDlg = 0;
-    std::vector<uint16_t> checkedWhenTold;
     CallbackUser user([&](const PtxDialogView&, PtxDialogAction& a) {
         hDlg = GetActiveWindow();
         switch (step++) {
