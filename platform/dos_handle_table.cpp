@@ -56,6 +56,13 @@ bool dos_handle_share_conflict(dev_t dev, ino_t ino, bool exclusive) {
     return false;
 }
 
+void dos_handle_forget_read_ahead(const DosHandleSlot& writer) {
+    for (DosHandleSlot& s : g_slots) {
+        if (&s == &writer || s.fd < 0 || s.dev != writer.dev || s.ino != writer.ino) continue;
+        s.ahead.sync(s.fd);  // should the seek fail, the buffer stays: its position is still right
+    }
+}
+
 int dos_handle_release(uint16_t handle) {
     DosHandleSlot* s = dos_handle_slot(handle);
     if (s == nullptr) return -1;

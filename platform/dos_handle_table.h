@@ -33,6 +33,11 @@ uint16_t dos_handle_adopt_file(int fd, bool exclusive, dev_t dev, ino_t ino);
 // sharing of a handle already open on it.
 bool dos_handle_share_conflict(dev_t dev, ino_t ino, bool exclusive);
 
+// Before a write through `writer`: the other handles on the same file give
+// up what they read ahead, so that their next read sees the new bytes, as
+// it would without read-ahead.
+void dos_handle_forget_read_ahead(const DosHandleSlot& writer);
+
 // Frees the handle and hands back its descriptor (-1 when not open); the
 // caller closes it.
 int dos_handle_release(uint16_t handle);

@@ -85,6 +85,7 @@ DosResult Int21_Write(uint16_t handle, const void* buf, uint16_t count) {
     if (s == nullptr) return fail(DOSERR_INVALID_HANDLE);
     if (count != 0 && buf == nullptr) return fail(DOSERR_INVALID_MEMORY_BLOCK);
     if (!s->ahead.sync(s->fd)) return fail_errno(errno);
+    dos_handle_forget_read_ahead(*s);
     if (count == 0) {
         // DOS: a write of nothing makes the current position the end.
         const off_t pos = sys().lseek(s->fd, 0, SEEK_CUR);

@@ -313,6 +313,24 @@ TEST_F(DosServicesTest, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
     }
 }
 
+TEST_F(DosServicesTest, AWriteThroughOneHandleIsSeenByTheReadsOfAnother) {
+    const std::string path = dir.file("two");
+    ptx::test::write_file(path, std::string(5000, '.'));
+    const uint16_t reader = open_dos(path, OF_READ), writer = open_dos(path);
+    char buf[4] = {};
+    ASSERT_EQ(Int21_Read(reader, buf, 2).ax, 2);  // the rest of the file is now read ahead
+    ASSERT_FALSE(Int21_Lseek(writer, 0, 2, nullptr).carry);
+    ASSERT_EQ(Int21_Write(writer, "XYZ", 3).ax, 3);
+    EXPECT_EQ(Int21_Read(reader, buf, 3).ax, 3);
+    EXPECT_EQ(std::string(buf, 3), "XYZ") << "bytes read ahead before the write went stale";
+    ASSERT_FALSE(Int21_Lseek(writer, 0, 4, nullptr).carry);
+    ASSERT_EQ(Int21_Write(writer, "", 0).ax, 0);  // cut to 4 bytes
+    EXPECT_EQ(Int21_Read(reader, buf, 3).ax, 0) << "the reader stands at 5, past the new end";
+    EXPECT_EQ(dos_tell(reader), 5u);
+    Int21_Close(reader);
+    Int21_Close(writer);
+}
+
 TEST_F(DosServicesTest, RenameNeverReplacesButRenameReplaceDoesInOneStep) {
     const std::string a = dir.file("a"), b = dir.file("b"), c = dir.file("c");
     ptx::test::write_file(a, "A");
