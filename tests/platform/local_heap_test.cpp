@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fault_injector.h"
+#include "plaintx.h"
 
 namespace {
 
@@ -120,6 +121,19 @@ TEST_F(LocalHeapTest, InjectedFaultRefusesOneAllocation) {
         LocalFree(third);
     }
     EXPECT_TRUE(local_heap_stats() == start);
+}
+
+TEST_F(LocalHeapTest, TheHostSeesTheSameFigures) {
+    const uint16_t b = LocalAlloc(0, 500);
+    PtxHeapInfo info{};
+    ptxplat_heap_info(&info);
+    const auto s = local_heap_stats();
+    EXPECT_EQ(info.size, s.size);
+    EXPECT_EQ(info.freeBytes, s.freeBytes);
+    EXPECT_EQ(info.usedBlocks, 1);
+    EXPECT_EQ(info.largestFree, s.largestFree);
+    ptxplat_heap_info(nullptr);
+    LocalFree(b);
 }
 
 TEST(LocalInitTest, RangesAndSegments) {
