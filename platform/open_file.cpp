@@ -146,8 +146,10 @@ HFILE OpenFile(const char* lpFileName, OFSTRUCT* of, uint16_t style) {
         if (fd >= 0) break;
         const int err = errno;
         const uint16_t dos = err == ENOENT ? not_found_error(path.text) : dos_failure_from_errno(err);
-        if ((style & OF_PROMPT) != 0 && !create && dos == DOSERR_FILE_NOT_FOUND &&
-            file_prompt(lpFileName) == IDRETRY) {
+        // A disk taken out may take the file's directory with it: both
+        // "not found" answers ask for the disk.
+        const bool missing = dos == DOSERR_FILE_NOT_FOUND || dos == DOSERR_PATH_NOT_FOUND;
+        if ((style & OF_PROMPT) != 0 && !create && missing && file_prompt(lpFileName) == IDRETRY) {
             continue;
         }
         return fail(of, dos);

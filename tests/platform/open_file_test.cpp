@@ -273,6 +273,7 @@ TEST_F(OpenFileTest, PromptForAMissingFileRetriesOrCancels) {
         {true, {PTX_IDRETRY, PTX_IDRETRY, PTX_IDCANCEL}, false, OF_PROMPT | OF_CANCEL, false, 3},
         {true, {PTX_IDRETRY}, true, OF_READ, false, 0},  // no OF_PROMPT: no prompt
     };
+    const std::string inDir = dir.file("disk/a.txt");  // the directory went with the disk
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << "answers " << r.answers.size() << " style " << r.style);
         std::filesystem::remove(path);
@@ -288,6 +289,21 @@ TEST_F(OpenFileTest, PromptForAMissingFileRetriesOrCancels) {
         }
         if (o.handle != HFILE_ERROR) Int21_Close(static_cast<uint16_t>(o.handle));
     }
+    PromptScript back{{PTX_IDRETRY}, "", {}, {}};
+    struct DiskBack {
+        static int call(void* ctx, const char* text, const char* name) {
+            std::filesystem::create_directory(std::filesystem::path(name).parent_path());
+            return PromptScript::call(ctx, text, name);
+        }
+    };
+    ptxplat_set_file_prompt(&DiskBack::call, &back);
+    back.createOnAnswer = inDir;
+    const Opened o = open_file(inDir, OF_PROMPT | OF_CANCEL);
+    EXPECT_NE(o.handle, HFILE_ERROR);
+    EXPECT_EQ(back.texts.size(), 1u);
+    if (o.handle != HFILE_ERROR) Int21_Close(static_cast<uint16_t>(o.handle));
+    const Opened gone = open_file(dir.file("nodisk/a.txt"), OF_PROMPT | OF_CANCEL);
+    EXPECT_EQ(gone.of.nErrCode, DOSERR_PATH_NOT_FOUND) << "cancelled: the directory is still missing";
 }
 
 TEST_F(OpenFileTest, InjectedPromptAnswersRetryOnceOrCancelForGood) {
