@@ -12,6 +12,16 @@ namespace {
 
 constexpr uint16_t kBlockSize = 1024;
 
+// Whether the table leaves the bytes below 128 as they are, as every OEM to
+// ANSI table does for ASCII: then only words holding a byte above 127 need
+// the table.
+bool asciiUnchanged(const uint8_t* table) {
+    for (int i = 0; i < 128; ++i) {
+        if (table[i] != i) return false;
+    }
+    return true;
+}
+
 // OemToAnsi on a block that need not be zero-terminated: the conversion ends
 // at the first zero byte, as the zero-terminated service does, but never
 // reads past the bytes the block holds.
@@ -20,7 +30,20 @@ void convertBlock(uint8_t* block, uint16_t count) {
     const uint16_t convert =
         zero ? static_cast<uint16_t>(static_cast<const uint8_t*>(zero) - block) : count;
     const uint8_t* const table = ptx::plat::kOemToAnsi;
-    for (uint16_t i = 0; i < convert; ++i) block[i] = table[block[i]];
+    static const bool skipAscii = asciiUnchanged(table);
+    uint16_t i = 0;
+    if (skipAscii) {
+        constexpr uint64_t kHighs = 0x8080808080808080ull;
+        for (; i + 8 <= convert; i = static_cast<uint16_t>(i + 8)) {
+            uint64_t word;
+            std::memcpy(&word, block + i, sizeof word);
+            for (uint64_t high = word & kHighs; high != 0; high &= high - 1) {
+                const int j = i + (__builtin_ctzll(high) >> 3);
+                block[j] = table[block[j]];
+            }
+        }
+    }
+    for (; i < convert; ++i) block[i] = table[block[i]];
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the line-break policy and never cutting a short tag in two at the end of
 // the buffer.
 #include <array>
+#include <cstring>
 
 #include "character_source_inline.h"
 #include "filter.h"
@@ -46,14 +47,17 @@ inline void afterNonSpace(int16_t& twoSpaces, int16_t& threeSpaces, int16_t& tab
     }
 }
 
-// The loop's common case in one tight pass over the block: with no spaces
-// pending, the bytes that need no decision (everything but CR, a '<' near the
-// end of the buffer, and spaces while they are being counted) are handled
-// exactly as the loop would handle them one by one, straight from the block
-// to the buffer. Stops before the first byte that needs the full loop, at the
-// end of the block, or when the buffer is full. Returns the new write
-// position.
-uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
+// The loop's common case in one tight pass over the block, with no spaces
+// pending: the bytes that need no decision are handled exactly as the loop
+// would handle them one by one, straight from the block to the buffer. Both
+// passes stop before the first byte that needs the full loop (a CR when line
+// ends are judged, a space while spaces are counted, a '<' near the end of
+// the buffer), at the end of the block, or when the buffer is full, and
+// return the new write position.
+//
+// With "Keep tables, lists and indents as is" the line-break policy reads
+// tabsThisLine, so every tab and run of spaces is counted as it passes.
+uint8_t* copyCountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     const uint8_t* const start = ptx::filter::fileBufCursor(pState);
     const uint8_t* src = start;
     const uint8_t* const srcEnd = start + pState->fileBufCnt;
@@ -62,13 +66,16 @@ uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     int16_t threeSpaces = pState->bThreeSpaces;
     int16_t tabs = pState->tabsThisLine;
     const bool countSpaces = pState->bSpacesWithTab != 0;
-    const bool countFileTabs = pState->bTablesLists != 0;
+    const bool judgeCR = pState->bStripCR != 0;
 
     while (src < srcEnd && lpBuf < lpEnd) {
         const uint8_t ch = *src;
         switch (kByteClass[ch]) {
+        case kCr:
+            if (judgeCR) goto done;
+            [[fallthrough]];
         case kLess:
-            if (lpEnd - lpBuf <= kTagReach) goto done;
+            if (ch == LT && lpEnd - lpBuf <= kTagReach) goto done;
             [[fallthrough]];
         case kPlain: {
             *lpBuf++ = ch;
@@ -83,7 +90,7 @@ uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             break;
         }
         case kTab:
-            if (countFileTabs && last != TAB && last != CR && last != LF) ++tabs;
+            if (last != TAB && last != CR && last != LF) ++tabs;
             *lpBuf++ = TAB;
             ++src;
             last = TAB;
@@ -94,7 +101,7 @@ uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             last = LF;
             afterNonSpace(twoSpaces, threeSpaces, tabs);
             break;
-        case kSpace:
+        default:  // kSpace
             if (countSpaces) goto done;
             *lpBuf++ = SP;
             ++src;
@@ -104,8 +111,6 @@ uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             }
             last = SP;
             break;
-        default:  // kCr
-            goto done;
         }
     }
 done:
@@ -117,6 +122,99 @@ done:
     pState->bThreeSpaces = threeSpaces;
     pState->tabsThisLine = tabs;
     return lpBuf;
+}
+
+// Bytes at which the uncounted pass must look: LF (dropped) and '<' always;
+// CR when line ends are judged; space when spaces are counted. Indexed by
+// judgeCR + 2 * countSpaces.
+constexpr std::array<std::array<bool, 256>, 4> makeStops() {
+    std::array<std::array<bool, 256>, 4> stops{};
+    for (int k = 0; k < 4; ++k) {
+        stops[k][LF] = true;
+        stops[k][LT] = true;
+        stops[k][CR] = (k & 1) != 0;
+        stops[k][SP] = (k & 2) != 0;
+    }
+    return stops;
+}
+constexpr auto kStops = makeStops();
+
+// Non-zero when some byte of word equals value; the lowest set bit marks the
+// first such byte exactly (bits above it may be set by the borrow).
+constexpr uint64_t hasByte(uint64_t word, uint8_t value) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t x = word ^ (kOnes * value);
+    return (x - kOnes) & ~x & kHighs;
+}
+
+// Without that option nothing reads tabsThisLine, and the run bookkeeping
+// (bTwoSpaces, bThreeSpaces) only feeds it, so the pass is a copy that drops
+// LFs: the text is the same, the bookkeeping is not kept.
+template <bool judgeCR, bool countSpaces>
+uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
+    const uint8_t* const start = ptx::filter::fileBufCursor(pState);
+    const uint8_t* src = start;
+    const uint8_t* const srcEnd = start + pState->fileBufCnt;
+    const bool* const stop = kStops[(judgeCR ? 1 : 0) + (countSpaces ? 2 : 0)].data();
+    uint8_t last = pState->lastChar;
+
+    while (src < srcEnd && lpBuf < lpEnd) {
+        std::ptrdiff_t room = lpEnd - lpBuf;
+        if (srcEnd - src < room) room = srcEnd - src;
+        const uint8_t* const runEnd = src + room;
+        const uint8_t* const runStart = src;
+        // Eight bytes at a time; the lowest marked byte of a word is the
+        // first that needs a look, and only the bytes before it are copied.
+        while (runEnd - src >= 8) {
+            uint64_t word;
+            std::memcpy(&word, src, sizeof word);
+            uint64_t found = hasByte(word, LF) | hasByte(word, LT);
+            if constexpr (judgeCR) found |= hasByte(word, CR);
+            if constexpr (countSpaces) found |= hasByte(word, SP);
+            if (found) {
+                const int before = __builtin_ctzll(found) >> 3;
+                for (int i = 0; i < before; ++i) lpBuf[i] = src[i];
+                src += before;
+                lpBuf += before;
+                break;
+            }
+            std::memcpy(lpBuf, &word, sizeof word);
+            src += 8;
+            lpBuf += 8;
+        }
+        while (src < runEnd && !stop[*src]) *lpBuf++ = *src++;
+        if (src != runStart) last = src[-1];
+        if (src == runEnd) break;
+        const uint8_t ch = *src;
+        if (ch == LF) {
+            ++src;
+            last = LF;
+        } else if (ch == LT && lpEnd - lpBuf > kTagReach) {
+            *lpBuf++ = LT;
+            ++src;
+            last = LT;
+        } else {
+            break;  // a CR or space to judge, or a tag near the end
+        }
+    }
+    const auto taken = static_cast<uint16_t>(src - start);
+    pState->pFileBuf = static_cast<uint16_t>(pState->pFileBuf + taken);
+    pState->fileBufCnt = static_cast<int16_t>(pState->fileBufCnt - taken);
+    pState->lastChar = last;
+    return lpBuf;
+}
+
+// Kept out of the loop's body, so that the loop's own variables do not crowd
+// the pass's registers.
+[[gnu::noinline]] uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
+    if (pState->bTablesLists) return copyCountedRun(pState, lpBuf, lpEnd);
+    if (pState->bStripCR) {
+        return pState->bSpacesWithTab ? copyUncountedRun<true, true>(pState, lpBuf, lpEnd)
+                                      : copyUncountedRun<true, false>(pState, lpBuf, lpEnd);
+    }
+    return pState->bSpacesWithTab ? copyUncountedRun<false, true>(pState, lpBuf, lpEnd)
+                                  : copyUncountedRun<false, false>(pState, lpBuf, lpEnd);
 }
 
 }  // namespace
