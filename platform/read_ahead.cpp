@@ -27,7 +27,9 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
     }
     // Keep the unread bytes and fetch behind them. Until the fetch succeeds
     // the buffer still describes the file exactly, so a failure costs
-    // nothing: the next read finds the same bytes.
+    // nothing: the bytes already at hand are handed out (fewer than asked,
+    // as at the end of a file), and the fault reaches the caller only when
+    // it needs bytes that cannot be had.
     std::memmove(buf_.get(), buf_.get() + off_, avail);
     len_ = avail;
     off_ = 0;
@@ -36,7 +38,8 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
         const ssize_t n = sys().read(fd, buf_.get() + len_, want);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return -1;
+            if (len_ == 0) return -1;
+            break;
         }
         len_ += static_cast<uint32_t>(n);
         if (static_cast<size_t>(n) < want) break;  // end of file, or all a pipe had

@@ -219,33 +219,39 @@ TEST_F(DosServicesTest, AFullDiskWritesWhatFitsAndReportsNoError) {
 }
 
 TEST_F(DosServicesTest, AFailedReadAheadConsumesNothing) {
+    // Every read system call fails, once per DOS read. A DOS read that finds
+    // bytes at hand delivers them (a short read); one that finds none fails
+    // and leaves the position alone. Either way no byte is lost or repeated.
     const std::string path = dir.file("big");
     const std::string content = ptx::test::pattern(200000);
     ptx::test::write_file(path, content);
     const uint16_t h = open_dos(path, OF_READ);
     std::string got;
     char buf[1024];
-    int faults = 0;
+    int shortReads = 0, failedReads = 0;
     for (int block = 0;; ++block) {
+        const uint16_t want = block == 0 ? 100 : 1024;
         DosResult res;
         {
-            // Every read system call fails once, whenever one is made.
-            FaultInjector faults_here({"read", 1, false, EIO});
-            res = Int21_Read(h, buf, sizeof buf);
-            faults += static_cast<int>(faults_here.failures());
+            FaultInjector faults({"read", 1, false, EIO});
+            res = Int21_Read(h, buf, want);
         }
         if (res.carry) {
+            ++failedReads;
             EXPECT_EQ(res.ax, DOSERR_READ_FAULT);
             EXPECT_EQ(dos_tell(h), got.size()) << "the failed read moved the position";
             ASSERT_FALSE(Int21_Lseek(h, 0, static_cast<int32_t>(got.size()), nullptr).carry);
-            res = Int21_Read(h, buf, sizeof buf);
+            res = Int21_Read(h, buf, want);
+        } else if (res.ax != 0 && res.ax < want && got.size() + res.ax < content.size()) {
+            ++shortReads;
         }
         ASSERT_FALSE(res.carry);
         if (res.ax == 0) break;
         got.append(buf, res.ax);
         ASSERT_LT(block, 1000);
     }
-    EXPECT_GT(faults, 3);
+    EXPECT_GT(shortReads, 0);
+    EXPECT_GT(failedReads, 0);
     EXPECT_EQ(got, content);
     Int21_Close(h);
 }
