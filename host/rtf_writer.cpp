@@ -21,7 +21,9 @@ struct RtfTable {
 
 // A control character is written as the picture a DOS screen showed for it:
 // the ANSI byte where code page 1252 has it, else \uN with '?' for readers
-// without Unicode.
+// without Unicode. The blank that ends the control word keeps readers that
+// count the '?' from the wrong place (pandoc) from eating the next
+// character.
 std::string control_glyph(uint8_t b) {
     const char32_t cp = dos_glyph(b);
     std::string utf8;
@@ -31,7 +33,7 @@ std::string control_glyph(uint8_t b) {
         std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<uint8_t>((*ansi)[0]));
         return hex;
     }
-    return "\\u" + std::to_string(static_cast<unsigned>(cp)) + "?";
+    return "\\u" + std::to_string(static_cast<unsigned>(cp)) + " ?";
 }
 
 const RtfTable& rtf_table() {
@@ -90,7 +92,7 @@ void put_header_text(OutputBuffer& out, const std::u32string& text) {
             continue;
         }
         auto unit = [&](unsigned v) {
-            out.write("\\u" + std::to_string(static_cast<int16_t>(v)) + "?");
+            out.write("\\u" + std::to_string(static_cast<int16_t>(v)) + " ?");
         };
         if (cp > 0xFFFF) {
             unit(0xD800 + ((cp - 0x10000) >> 10));

@@ -95,11 +95,11 @@ const std::vector<CharCase>& char_cases() {
         {"form feed between paragraphs", "a\r\fb", "a\\par\n\\page\nb", "<p>a</p>\n<hr class=\"page\">\n<p>b</p>\n",
          "a\n\fb\n"},
         {"form feed inside a paragraph", "a\fb", "a\\page\nb", "<p>a</p>\n<hr class=\"page\">\n<p>b</p>\n", "a\fb\n"},
-        {"control characters as DOS showed them", "\x1b[0m\x07\x7f\x15", "\\u8592?[0m\\'95\\u8962?\\'a7",
+        {"control characters as DOS showed them", "\x1b[0m\x07\x7f\x15", "\\u8592 ?[0m\\'95\\u8962 ?\\'a7",
          "<p>\xe2\x86\x90[0m\xe2\x80\xa2\xe2\x8c\x82\xc2\xa7</p>\n", "\xe2\x86\x90[0m\xe2\x80\xa2\xe2\x8c\x82\xc2\xa7\n"},
         {"Ctrl-Z that ends the file", "end\r\x1a", "end\\par\n", "<p>end</p>\n", "end\n"},
         {"Ctrl-Z padding", "end\x1a\x1a\x1a", "end", "<p>end</p>\n", "end\n"},
-        {"Ctrl-Z inside the text", "a\x1a" "b", "a\\u8594?b", "<p>a\xe2\x86\x92" "b</p>\n", "a\xe2\x86\x92" "b\n"},
+        {"Ctrl-Z inside the text", "a\x1a" "b", "a\\u8594 ?b", "<p>a\xe2\x86\x92" "b</p>\n", "a\xe2\x86\x92" "b\n"},
         {"nothing at all", "", "", "", ""},
     };
     return cases;
@@ -189,9 +189,9 @@ std::u32string read_rtf_body(const std::string& doc) {
             out.push_back(ptx::plat::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)]);
             i += 4;
         } else if (b.compare(i, 2, "\\u") == 0) {
-            const auto q = b.find('?', i);
+            const auto q = b.find(" ?", i);
             out.push_back(static_cast<char32_t>(std::stoi(b.substr(i + 2, q - i - 2))));
-            i = q + 1;
+            i = q + 2;
         } else {
             out.push_back(static_cast<unsigned char>(b[i + 1]));
             i += 2;
