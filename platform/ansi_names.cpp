@@ -24,8 +24,7 @@ char* put_utf8(char* p, uint16_t cp) {
     return p;
 }
 
-uint16_t to_utf8(const uint16_t (&table)[256], const char* name, std::size_t field,
-                 Utf8Name* out) {
+uint16_t to_utf8(const uint16_t (&table)[256], const char* name, std::size_t field, Utf8Name* out) {
     out->text[0] = 0;
     if (name == nullptr) return DOSERR_PATH_NOT_FOUND;
     if (field > kNameField) field = kNameField;

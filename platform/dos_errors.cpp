@@ -1,9 +1,10 @@
 // The errno -> DOS error number table. Every failure of the layer reaches the
 // filter's caller as one of these numbers, so each errno is placed by what a
 // DOS program would have been told about the same situation.
+#include "dos_errors.h"
+
 #include <cerrno>
 
-#include "dos_errors.h"
 #include "dos_services.h"
 
 namespace ptx::plat {
@@ -70,12 +71,16 @@ uint16_t dos_failure_from_errno(int err) {
 
 uint16_t dos_transfer_error(int err, bool writing) {
     switch (err) {
-        case EIO: return writing ? DOSERR_WRITE_FAULT : DOSERR_READ_FAULT;
+        case EIO:
+            return writing ? DOSERR_WRITE_FAULT : DOSERR_READ_FAULT;
         // The handle is ours and open, so the descriptor refused the
         // direction: a read of a write-only handle or the reverse.
-        case EBADF: return DOSERR_ACCESS_DENIED;
-        case EISDIR: return DOSERR_ACCESS_DENIED;
-        default: return dos_failure_from_errno(err);
+        case EBADF:
+            return DOSERR_ACCESS_DENIED;
+        case EISDIR:
+            return DOSERR_ACCESS_DENIED;
+        default:
+            return dos_failure_from_errno(err);
     }
 }
 

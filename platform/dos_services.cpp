@@ -139,7 +139,8 @@ DosResult Int21_Lseek(uint16_t handle, uint8_t method, int32_t offset, uint32_t*
             target = static_cast<int64_t>(st.st_size) + offset;
             break;
         }
-        default: return fail(DOSERR_INVALID_FUNCTION);
+        default:
+            return fail(DOSERR_INVALID_FUNCTION);
     }
     // DX:AX cannot hold a position outside 0..4 GiB; refuse before moving.
     if (target < 0 || target > INT64_C(0xFFFFFFFF)) return fail(DOSERR_INVALID_FUNCTION);

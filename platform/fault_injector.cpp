@@ -27,7 +27,7 @@ constexpr std::size_t kCloseIndex = 1;  // table order of syscalls.h
 
 struct Armed {
     FaultPlan plan;
-    Syscalls saved{};                   // the table as it was before arming
+    Syscalls saved{};                    // the table as it was before arming
     uint32_t sysCalls[kSyscallCount]{};  // by table index
     uint32_t extraCalls[kExtraCount]{};
     std::vector<std::pair<std::string, uint32_t>> otherCalls;  // kinds not known here
@@ -111,7 +111,6 @@ void install_all(Syscalls& t) {
     static_assert(kSyscallCount == 15, "a new table entry needs its wrapper here");
     static_assert(offsetof(Syscalls, close) == kCloseIndex * sizeof(void*), "close index");
 }
-
 
 }  // namespace
 

@@ -15,10 +15,10 @@
 namespace ptx::plat {
 
 struct FaultPlan {
-    std::string kind;        // which calls to count and fail
-    uint32_t nth = 0;        // 1-based call to fail; 0 = never (count only)
-    bool persistent = false; // fail every call from the nth on
-    int error = 5;           // errno for OS calls (EIO by default)
+    std::string kind;         // which calls to count and fail
+    uint32_t nth = 0;         // 1-based call to fail; 0 = never (count only)
+    bool persistent = false;  // fail every call from the nth on
+    int error = 5;            // errno for OS calls (EIO by default)
 };
 
 // RAII: arms the plan on construction, disarms and restores every table

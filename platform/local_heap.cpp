@@ -80,12 +80,13 @@ bool walk(F f) {
 bool find_used(uint16_t near, Block* found, Block* prevFree) {
     if (g_heap.end == 0 || near < g_heap.start + kHeader) return false;
     return walk([&](const Block& b, const Block* prev) {
-        if (b.at + kHeader != near) return b.at + kHeader > near;  // past it: not a block
-        if (!b.used) return true;
-        *found = b;
-        *prevFree = (prev != nullptr && !prev->used) ? *prev : Block{};
-        return true;
-    }) && found->size != 0;
+               if (b.at + kHeader != near) return b.at + kHeader > near;  // past it: not a block
+               if (!b.used) return true;
+               *found = b;
+               *prevFree = (prev != nullptr && !prev->used) ? *prev : Block{};
+               return true;
+           }) &&
+           found->size != 0;
 }
 
 }  // namespace

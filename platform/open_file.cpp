@@ -125,15 +125,23 @@ HFILE OpenFile(const char* lpFileName, OFSTRUCT* of, uint16_t style) {
     of->cBytes = sizeof *of;
 
     Utf8Name path;
-    if (const uint16_t e = ansi_name_to_utf8(lpFileName, OFS_MAXPATHNAME, &path)) return fail(of, e);
+    if (const uint16_t e = ansi_name_to_utf8(lpFileName, OFS_MAXPATHNAME, &path))
+        return fail(of, e);
     full_path(lpFileName, of->szPathName);
 
     int access = O_RDONLY;
     switch (style & kAccessMask) {
-        case OF_READ: access = O_RDONLY; break;
-        case OF_WRITE: access = O_WRONLY; break;
-        case OF_READWRITE: access = O_RDWR; break;
-        default: return fail(of, DOSERR_INVALID_ACCESS);
+        case OF_READ:
+            access = O_RDONLY;
+            break;
+        case OF_WRITE:
+            access = O_WRONLY;
+            break;
+        case OF_READWRITE:
+            access = O_RDWR;
+            break;
+        default:
+            return fail(of, DOSERR_INVALID_ACCESS);
     }
     const bool create = (style & OF_CREATE) != 0;
     if (create && access == O_RDONLY) access = O_RDWR;  // a created file is opened for writing
@@ -145,7 +153,8 @@ HFILE OpenFile(const char* lpFileName, OFSTRUCT* of, uint16_t style) {
         fd = open_path(path.text, access, create, &created);
         if (fd >= 0) break;
         const int err = errno;
-        const uint16_t dos = err == ENOENT ? not_found_error(path.text) : dos_failure_from_errno(err);
+        const uint16_t dos =
+            err == ENOENT ? not_found_error(path.text) : dos_failure_from_errno(err);
         // A disk taken out may take the file's directory with it: both
         // "not found" answers ask for the disk.
         const bool missing = dos == DOSERR_FILE_NOT_FOUND || dos == DOSERR_PATH_NOT_FOUND;

@@ -81,7 +81,8 @@ Answer marked_removable(const char* utf8Path) {
     read_env_once();
     if (utf8Path == nullptr || g_marks.count == 0) return Answer::No;
     char real[PATH_MAX];
-    if (sys().realpath(utf8Path, real) == nullptr) return errno == ENOENT ? Answer::No : Answer::Unknown;
+    if (sys().realpath(utf8Path, real) == nullptr)
+        return errno == ENOENT ? Answer::No : Answer::Unknown;
     Answer answer = Answer::No;
     for (std::size_t i = 0; i < g_marks.count; ++i) {
         char dir[PATH_MAX];
@@ -123,7 +124,8 @@ bool device_is_removable(dev_t dev) {
     char node[PATH_MAX];
     if (sys().realpath(link, node) == nullptr) {
         // No block device behind it (tmpfs, overlay): fixed, and it stays so.
-        if (errno == ENOENT && g_deviceCount < g_devices.size()) g_devices[g_deviceCount++] = {dev, false};
+        if (errno == ENOENT && g_deviceCount < g_devices.size())
+            g_devices[g_deviceCount++] = {dev, false};
         return false;
     }
 

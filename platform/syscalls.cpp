@@ -33,9 +33,8 @@ int os_renameat2(int fromDir, const char* from, int toDir, const char* to, unsig
 char* os_getcwd(char* buf, size_t size) { return ::getcwd(buf, size); }
 
 constexpr Syscalls kDefaults = {
-    os_open,  os_close,  os_read,     os_write,  os_lseek,     os_ftruncate, os_fstat,
-    os_stat,  os_unlink, os_rename,   os_flock,  os_realpath,  os_link,      os_renameat2,
-    os_getcwd,
+    os_open,   os_close,  os_read,  os_write,    os_lseek, os_ftruncate, os_fstat,  os_stat,
+    os_unlink, os_rename, os_flock, os_realpath, os_link,  os_renameat2, os_getcwd,
 };
 
 struct Entry {
@@ -43,11 +42,12 @@ struct Entry {
     std::size_t offset;
 };
 
-#define PTX_ENTRY(n) Entry{#n, offsetof(Syscalls, n)}
+#define PTX_ENTRY(n) \
+    Entry { #n, offsetof(Syscalls, n) }
 constexpr Entry kEntries[] = {
-    PTX_ENTRY(open),   PTX_ENTRY(close),     PTX_ENTRY(read),    PTX_ENTRY(write),
-    PTX_ENTRY(lseek),  PTX_ENTRY(ftruncate), PTX_ENTRY(fstat),   PTX_ENTRY(stat),
-    PTX_ENTRY(unlink), PTX_ENTRY(rename),    PTX_ENTRY(flock),   PTX_ENTRY(realpath),
+    PTX_ENTRY(open),   PTX_ENTRY(close),     PTX_ENTRY(read),   PTX_ENTRY(write),
+    PTX_ENTRY(lseek),  PTX_ENTRY(ftruncate), PTX_ENTRY(fstat),  PTX_ENTRY(stat),
+    PTX_ENTRY(unlink), PTX_ENTRY(rename),    PTX_ENTRY(flock),  PTX_ENTRY(realpath),
     PTX_ENTRY(link),   PTX_ENTRY(renameat2), PTX_ENTRY(getcwd),
 };
 #undef PTX_ENTRY

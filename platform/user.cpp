@@ -38,9 +38,12 @@ const PtxUser* current_user() { return g_haveUser ? &g_user : nullptr; }
 
 int file_prompt(const char* ansiFileName) {
     switch (fault_probe("prompt")) {
-        case FaultHit::Once: return IDRETRY;
-        case FaultHit::Always: return IDCANCEL;
-        case FaultHit::None: break;
+        case FaultHit::Once:
+            return IDRETRY;
+        case FaultHit::Always:
+            return IDCANCEL;
+        case FaultHit::None:
+            break;
     }
     if (g_prompt == nullptr) return IDCANCEL;
 

@@ -25,17 +25,19 @@ TEST(CodePageTest, TablesHoldTheKnownCharacters) {
     for (const Row& r : oemToAnsi) EXPECT_EQ(kOemToAnsi[r.oem], r.ansi) << std::hex << int(r.oem);
     struct Back {
         uint8_t ansi, oem;
-    } ansiToOem[] = {{0xE9, 0x82}, {0xFF, 0x98}, {0x8A, 'S'}, {0xD7, 'x'}, {0x80, '?'}, {0x81, '?'}};
+    } ansiToOem[] = {{0xE9, 0x82}, {0xFF, 0x98}, {0x8A, 'S'},
+                     {0xD7, 'x'},  {0x80, '?'},  {0x81, '?'}};
     for (const Back& r : ansiToOem) EXPECT_EQ(kAnsiToOem[r.ansi], r.oem) << std::hex << int(r.ansi);
     struct Uni {
         const uint16_t* table;
         uint8_t byte;
         uint16_t cp;
     } unicode[] = {
-        {kOemToUnicode, 0x82, 0x00E9}, {kOemToUnicode, 0xB0, 0x2591}, {kOemToUnicode, 0xE0, 0x03B1},
-        {kOemToUnicode, 0xFF, 0x00A0}, {kAnsiToUnicode, 0x80, 0x20AC}, {kAnsiToUnicode, 0x9F, 0x0178},
-        {kAnsiToUnicode, 0x81, 0x0081}, {kAnsiToUnicode, 0x8D, 0x008D}, {kAnsiToUnicode, 0x9D, 0x009D},
-        {kAnsiToUnicode, 0xE9, 0x00E9},
+        {kOemToUnicode, 0x82, 0x00E9},  {kOemToUnicode, 0xB0, 0x2591},
+        {kOemToUnicode, 0xE0, 0x03B1},  {kOemToUnicode, 0xFF, 0x00A0},
+        {kAnsiToUnicode, 0x80, 0x20AC}, {kAnsiToUnicode, 0x9F, 0x0178},
+        {kAnsiToUnicode, 0x81, 0x0081}, {kAnsiToUnicode, 0x8D, 0x008D},
+        {kAnsiToUnicode, 0x9D, 0x009D}, {kAnsiToUnicode, 0xE9, 0x00E9},
     };
     for (const Uni& u : unicode) EXPECT_EQ(u.table[u.byte], u.cp) << std::hex << int(u.byte);
     for (int b = 0; b < 128; ++b) {
@@ -59,7 +61,8 @@ TEST(CodePageTest, TheTwoTablesAgreeWithUnicodeWhereTheyMapExactly) {
 
 TEST(CodePageTest, ConversionStopsAtTheFirstZeroAndWorksInPlace) {
     for (int b = 1; b < 256; ++b) {
-        char buf[] = {static_cast<char>(b), static_cast<char>(0x82), 0, static_cast<char>(0x82), 'Z'};
+        char buf[] = {static_cast<char>(b), static_cast<char>(0x82), 0, static_cast<char>(0x82),
+                      'Z'};
         OemToAnsi(buf, buf);
         EXPECT_EQ(static_cast<uint8_t>(buf[0]), kOemToAnsi[b]);
         EXPECT_EQ(static_cast<uint8_t>(buf[1]), 0xE9);
@@ -72,7 +75,9 @@ TEST(CodePageTest, ConversionStopsAtTheFirstZeroAndWorksInPlace) {
     char empty[2] = {0, 'x'};
     OemToAnsi(empty, empty);
     EXPECT_EQ(empty[1], 'x');
-    const char src[] = "\x9C" "5";
+    const char src[] =
+        "\x9C"
+        "5";
     char dst[4] = {'.', '.', '.', '.'};
     AnsiToOem(src, dst);  // ANSI 0x9C is œ, which 437 lacks: best fit 'o'
     EXPECT_EQ(std::string(dst, 3), std::string("o5\0", 3));

@@ -1,8 +1,9 @@
-#include <cerrno>
+#include "dos_errors.h"
 
 #include <gtest/gtest.h>
 
-#include "dos_errors.h"
+#include <cerrno>
+
 #include "dos_services.h"
 
 namespace {
@@ -13,13 +14,14 @@ TEST(DosErrorsTest, EachErrnoStandsForTheDosErrorOfTheSameSituation) {
     struct Row {
         int err;
         uint16_t dos;
-    } rows[] = {
-        {ENOENT, 2},  {ENOTDIR, 3},  {ENAMETOOLONG, 3}, {ELOOP, 3},      {EMFILE, 4},
-        {ENFILE, 4},  {EACCES, 5},   {EPERM, 5},        {EISDIR, 5},     {EBADF, 6},
-        {ENOMEM, 8},  {EIO, 31},     {EAGAIN, 32},      {EWOULDBLOCK, 32}, {ETXTBSY, 32},
-        {EEXIST, 80}, {EROFS, 19},   {ENOSPC, 39},      {EXDEV, 17},     {EINVAL, 87},
-        {ESTALE, 2},  {12345, 31},   // unknown: general failure
-    };
+    } rows[] =
+        {
+            {ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},        {EMFILE, 4},
+            {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EISDIR, 5},       {EBADF, 6},
+            {ENOMEM, 8},  {EIO, 31},    {EAGAIN, 32},      {EWOULDBLOCK, 32}, {ETXTBSY, 32},
+            {EEXIST, 80}, {EROFS, 19},  {ENOSPC, 39},      {EXDEV, 17},       {EINVAL, 87},
+            {ESTALE, 2},  {12345, 31},  // unknown: general failure
+        };
     for (const Row& r : rows) EXPECT_EQ(dos_error_from_errno(r.err), r.dos) << "errno " << r.err;
 }
 

@@ -1,10 +1,9 @@
 #include "dos_services.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -43,9 +42,7 @@ protected:
     TempDir dir;
 };
 
-TEST_F(DosServicesTest, VersionIsDosThreeOrLater) {
-    EXPECT_GE(Int21_GetVersion() & 0xFF, 3);
-}
+TEST_F(DosServicesTest, VersionIsDosThreeOrLater) { EXPECT_GE(Int21_GetVersion() & 0xFF, 3); }
 
 TEST_F(DosServicesTest, HandlesStartAtFiveReuseTheLowestAndRunOutWithError4) {
     const std::string path = dir.file("f");
@@ -68,7 +65,8 @@ TEST_F(DosServicesTest, HandlesStartAtFiveReuseTheLowestAndRunOutWithError4) {
     EXPECT_EQ(dos_open_handle_count(), handles.size());
     EXPECT_EQ(ptx::test::open_fd_count(), fdsBefore + static_cast<int>(handles.size()))
         << "the refused open kept no descriptor";
-    EXPECT_EQ(dos_handle_adopt(dup(0), false, "stdin"), 0) << "a full table closes what it is given";
+    EXPECT_EQ(dos_handle_adopt(dup(0), false, "stdin"), 0)
+        << "a full table closes what it is given";
 
     ASSERT_FALSE(Int21_Close(handles[7]).carry);
     ASSERT_FALSE(Int21_Close(handles[3]).carry);
@@ -86,8 +84,8 @@ TEST_F(DosServicesTest, HandlesThatAreNotOpenAreInvalid) {
     for (uint16_t h : {uint16_t(0), uint16_t(1), uint16_t(4), open, uint16_t(254), uint16_t(255),
                        uint16_t(0xFFFF)}) {
         SCOPED_TRACE(h);
-        const DosResult results[] = {Int21_Read(h, buf, 4), Int21_Read(h, buf, 0),
-                                     Int21_Write(h, buf, 4), Int21_Write(h, buf, 0),
+        const DosResult results[] = {Int21_Read(h, buf, 4),      Int21_Read(h, buf, 0),
+                                     Int21_Write(h, buf, 4),     Int21_Write(h, buf, 0),
                                      Int21_Lseek(h, 0, 0, &pos), Int21_Close(h)};
         for (const DosResult& r : results) {
             EXPECT_TRUE(r.carry);
@@ -104,9 +102,16 @@ TEST_F(DosServicesTest, ReadsDeliverWhatIsLeftAndZeroAtTheEnd) {
         uint16_t count;
         uint16_t expect;
     } rows[] = {
-        {0, 0, 1, 0},      {0, 0, 0, 0},      {1, 0, 1, 1},       {1, 1, 1, 0},
-        {1, 0, 1024, 1},   {1124, 100, 1024, 1024}, {1124, 1000, 1024, 124},
-        {1124, 5000, 10, 0}, {70000, 1, 65535, 65535}, {70000, 69999, 65535, 1},
+        {0, 0, 1, 0},
+        {0, 0, 0, 0},
+        {1, 0, 1, 1},
+        {1, 1, 1, 0},
+        {1, 0, 1024, 1},
+        {1124, 100, 1024, 1024},
+        {1124, 1000, 1024, 124},
+        {1124, 5000, 10, 0},
+        {70000, 1, 65535, 65535},
+        {70000, 69999, 65535, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.size << " bytes, " << r.count << " at " << r.at);
@@ -119,8 +124,10 @@ TEST_F(DosServicesTest, ReadsDeliverWhatIsLeftAndZeroAtTheEnd) {
         const DosResult res = Int21_Read(h, buf.data(), r.count);
         EXPECT_FALSE(res.carry);
         ASSERT_EQ(res.ax, r.expect);
-        EXPECT_EQ(std::string(buf.data(), r.expect), content.substr(std::min<std::size_t>(r.at, r.size), r.expect));
-        EXPECT_EQ(std::string(buf.data() + r.expect, 16), std::string(16, '\x5A')) << "written past the count";
+        EXPECT_EQ(std::string(buf.data(), r.expect),
+                  content.substr(std::min<std::size_t>(r.at, r.size), r.expect));
+        EXPECT_EQ(std::string(buf.data() + r.expect, 16), std::string(16, '\x5A'))
+            << "written past the count";
         EXPECT_EQ(dos_tell(h), r.at + r.expect);
         Int21_Close(h);
     }
@@ -156,10 +163,10 @@ TEST_F(DosServicesTest, SeeksByEveryMethodAndRefusesWhatDxAxCannotHold) {
         bool carry;
         uint32_t pos;  // after the call
     } rows[] = {
-        {0, 10, false, 10},   {1, 5, false, 15},    {1, -15, false, 0},   {1, -1, true, 0},
-        {2, 0, false, 100},   {2, -100, false, 0},  {2, 50, false, 150},  {2, -101, true, 150},
-        {0, -1, false, 0xFFFFFFFF},                 {1, 1, true, 0xFFFFFFFF},
-        {0, 0, false, 0},     {3, 0, true, 0},
+        {0, 10, false, 10},       {1, 5, false, 15},    {1, -15, false, 0},
+        {1, -1, true, 0},         {2, 0, false, 100},   {2, -100, false, 0},
+        {2, 50, false, 150},      {2, -101, true, 150}, {0, -1, false, 0xFFFFFFFF},
+        {1, 1, true, 0xFFFFFFFF}, {0, 0, false, 0},     {3, 0, true, 0},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(testing::Message() << int(r.method) << " " << r.offset);
@@ -264,7 +271,8 @@ TEST_F(DosServicesTest, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
         std::mt19937 rng(seed);
         auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
         const std::string ours = dir.file("ours"), model = dir.file("model");
-        const std::string start = ptx::test::pattern(static_cast<std::size_t>(pick(0, 150000)), seed);
+        const std::string start =
+            ptx::test::pattern(static_cast<std::size_t>(pick(0, 150000)), seed);
         ptx::test::write_file(ours, start);
         ptx::test::write_file(model, start);
         const uint16_t h = open_dos(ours);
@@ -299,7 +307,8 @@ TEST_F(DosServicesTest, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
                 }
             } else if (kind <= 8) {
                 const auto n = static_cast<uint16_t>(pick(0, 3) == 0 ? 0 : pick(1, 5000));
-                const std::string data = ptx::test::pattern(n, seed * 100 + static_cast<unsigned>(op));
+                const std::string data =
+                    ptx::test::pattern(n, seed * 100 + static_cast<unsigned>(op));
                 const DosResult r = Int21_Write(h, data.data(), n);
                 ASSERT_FALSE(r.carry);
                 ASSERT_EQ(r.ax, n);

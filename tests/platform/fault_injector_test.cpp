@@ -1,9 +1,8 @@
 #include "fault_injector.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,7 +42,8 @@ TEST(FaultInjectorTest, FailsTheNthCallOnceOrFromThenOn) {
         }
         EXPECT_EQ(got, r.outcome) << r.nth << (r.persistent ? " persistent" : " once");
         EXPECT_EQ(faults.calls("stat"), 6u);
-        EXPECT_EQ(faults.failures(), static_cast<uint32_t>(std::count(got.begin(), got.end(), 'x')));
+        EXPECT_EQ(faults.failures(),
+                  static_cast<uint32_t>(std::count(got.begin(), got.end(), 'x')));
         EXPECT_EQ(faults.calls("fstat"), 0u);
     }
 }

@@ -47,7 +47,8 @@ void read_through(uint16_t h) {
         }
         if (r.ax == 0) break;
         ASSERT_LE(pos + r.ax, kContent.size());
-        ASSERT_EQ(std::string(buf.data(), r.ax), kContent.substr(pos, r.ax)) << "wrong bytes at " << pos;
+        ASSERT_EQ(std::string(buf.data(), r.ax), kContent.substr(pos, r.ax))
+            << "wrong bytes at " << pos;
         pos += r.ax;
     }
 }
@@ -81,7 +82,8 @@ std::vector<Scenario> scenarios() {
              }
              mark_removable(nullptr);
          }},
-        {"create and write", [](const TempDir& d) { ptx::test::write_file(d.file("out.txt"), "old"); },
+        {"create and write",
+         [](const TempDir& d) { ptx::test::write_file(d.file("out.txt"), "old"); },
          [](const TempDir& d) {
              OFSTRUCT of{};
              const HFILE h = OpenFile(d.file("out.txt").c_str(), &of,
@@ -104,7 +106,8 @@ std::vector<Scenario> scenarios() {
              OFSTRUCT of{};
              const HFILE h = OpenFile(d.file("new.txt").c_str(), &of, OF_CREATE);
              if (h == HFILE_ERROR) {
-                 EXPECT_FALSE(std::filesystem::exists(d.file("new.txt"))) << "a failed create leaves no file";
+                 EXPECT_FALSE(std::filesystem::exists(d.file("new.txt")))
+                     << "a failed create leaves no file";
              }
              close_if_open(h);
          }},
@@ -159,7 +162,8 @@ TEST(FaultSweepTest, EveryCallFailsInTurnAndNothingIsLeftOpen) {
         for (const auto& [kind, calls] : counts) {
             for (uint32_t nth = 1; nth <= calls; ++nth) {
                 for (const bool persistent : {false, true}) {
-                    SCOPED_TRACE(testing::Message() << kind << " #" << nth << (persistent ? " for good" : " once"));
+                    SCOPED_TRACE(testing::Message()
+                                 << kind << " #" << nth << (persistent ? " for good" : " once"));
                     TempDir d;
                     s.prepare(d);
                     const int fds = ptx::test::open_fd_count();

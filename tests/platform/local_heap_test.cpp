@@ -61,7 +61,8 @@ TEST_F(LocalHeapTest, BlocksAreDisjointInsideTheHeapAndKeepTheirBytes) {
         EXPECT_GT(b, 0);
         EXPECT_LE(b + LocalSize(b), kHeap);
         for (uint16_t k = 0; k < size; ++k) {
-            ASSERT_EQ(near_ptr(b)[k], static_cast<uint8_t>(i + 1)) << "block " << i << " overwritten";
+            ASSERT_EQ(near_ptr(b)[k], static_cast<uint8_t>(i + 1))
+                << "block " << i << " overwritten";
         }
     }
 }
@@ -93,8 +94,8 @@ TEST_F(LocalHeapTest, AddressesThatAreNoLiveBlockAreRefusedAndChangeNothing) {
     ASSERT_NE(b, 0);
     ASSERT_EQ(LocalFree(b), 0);
     const auto before = local_heap_stats();
-    const uint16_t bogus[] = {0, 1, 2, static_cast<uint16_t>(a - 4), static_cast<uint16_t>(a + 2),
-                              b, kHeap, 0xFFFF};
+    const uint16_t bogus[] = {
+        0, 1, 2, static_cast<uint16_t>(a - 4), static_cast<uint16_t>(a + 2), b, kHeap, 0xFFFF};
     for (uint16_t near : bogus) {
         if (near != 0) {
             EXPECT_EQ(LocalFree(near), near) << near;

@@ -11,7 +11,8 @@ TEST(ModuleTableTest, ModulesAreFoundByNameWithoutRegardToCase) {
     static const ModuleResources res{nullptr, 0, strings, 1};
     const HMODULE m = register_module("plaintx", &res);
     ASSERT_NE(m, 0);
-    for (const char* name : {"plaintx", "PLAINTX", "PlainTx"}) EXPECT_EQ(GetModuleHandle(name), m) << name;
+    for (const char* name : {"plaintx", "PLAINTX", "PlainTx"})
+        EXPECT_EQ(GetModuleHandle(name), m) << name;
     for (const char* name : {"plain", "plaintxx", "", static_cast<const char*>(nullptr)}) {
         EXPECT_EQ(GetModuleHandle(name), 0) << (name ? name : "null");
     }

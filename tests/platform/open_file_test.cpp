@@ -1,11 +1,10 @@
 #include "open_file.h"
 
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
@@ -61,7 +60,8 @@ TEST_F(OpenFileTest, StylesOpenReadWriteAndCreate) {
         {OF_EXIST, true, true, false, false, "old"},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << "style " << std::hex << r.style << " exists " << r.exists);
+        SCOPED_TRACE(testing::Message()
+                     << "style " << std::hex << r.style << " exists " << r.exists);
         const std::string path = dir.file("f");
         std::filesystem::remove(path);
         if (r.exists) ptx::test::write_file(path, "old");
@@ -81,7 +81,8 @@ TEST_F(OpenFileTest, StylesOpenReadWriteAndCreate) {
             char c;
             EXPECT_EQ(Int21_Read(h, &c, 1).carry, !r.readable);
             ASSERT_FALSE(Int21_Lseek(h, 2, 0, nullptr).carry);
-            EXPECT_EQ(Int21_Write(h, "", 0).carry, !r.writable) << "a write of nothing is still a write";
+            EXPECT_EQ(Int21_Write(h, "", 0).carry, !r.writable)
+                << "a write of nothing is still a write";
             EXPECT_FALSE(Int21_Close(h).carry);
         }
         EXPECT_EQ(ptx::test::read_file(path), r.after);
@@ -92,8 +93,9 @@ TEST_F(OpenFileTest, NamesThatCannotBeOpenedTellWhy) {
     // A name that fills its whole field without a zero, placed right before
     // a page that may not be read: refused without a look past the field.
     const long page = sysconf(_SC_PAGESIZE);
-    auto* mem = static_cast<char*>(
-        mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* mem =
+        static_cast<char*>(mmap(nullptr, static_cast<size_t>(2 * page), PROT_READ | PROT_WRITE,
+                                MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(mem, MAP_FAILED);
     ASSERT_EQ(mprotect(mem + page, static_cast<size_t>(page), PROT_NONE), 0);
     char* unterminated = mem + page - OFS_MAXPATHNAME;
@@ -113,7 +115,9 @@ TEST_F(OpenFileTest, NamesThatCannotBeOpenedTellWhy) {
     for (const Row& r : rows) {
         OFSTRUCT of{};
         EXPECT_EQ(OpenFile(r.name, &of, OF_READ), HFILE_ERROR);
-        EXPECT_EQ(of.nErrCode, r.error) << (r.name == unterminated ? "unterminated" : r.name ? r.name : "null");
+        EXPECT_EQ(of.nErrCode, r.error) << (r.name == unterminated ? "unterminated"
+                                            : r.name               ? r.name
+                                                                   : "null");
     }
     const struct {
         std::string name;
@@ -161,8 +165,10 @@ TEST_F(OpenFileTest, ExclusiveSharingRefusesEveryOtherOpenWith32) {
         uint16_t first, second;
         bool secondOpens;
     } rows[] = {
-        {EX, RO, false}, {EX, RW, false}, {EX, EX, false}, {RO, EX, false},
-        {RW, EX, false}, {RO, RO, true},  {RO, RW, true},  {RW, RW, true},
+        {EX, RO, false},        {EX, RW, false},
+        {EX, EX, false},        {RO, EX, false},
+        {RW, EX, false},        {RO, RO, true},
+        {RO, RW, true},         {RW, RW, true},
         {EX, OF_CREATE, false}, {RO, OF_CREATE | EX, false},
     };
     const std::string path = dir.file("shared");
@@ -220,7 +226,8 @@ TEST_F(OpenFileTest, FilesUnderAMarkedDirectoryAreOnRemovableMedia) {
     std::filesystem::create_directories(rem + "/deep");
     std::filesystem::create_directories(dir.file("remote"));
     std::filesystem::create_directory_symlink(rem, dir.file("link"));
-    for (const char* f : {"rem/a", "rem/deep/b", "remote/c", "d"}) ptx::test::write_file(dir.file(f), "x");
+    for (const char* f : {"rem/a", "rem/deep/b", "remote/c", "d"})
+        ptx::test::write_file(dir.file(f), "x");
 
     auto fixed = [&](const std::string& name) {
         const Opened o = open_file(dir.file(name), OF_READ);
@@ -233,7 +240,8 @@ TEST_F(OpenFileTest, FilesUnderAMarkedDirectoryAreOnRemovableMedia) {
     struct Row {
         const char* name;
         bool removable;
-    } rows[] = {{"rem/a", true}, {"rem/deep/b", true}, {"link/a", true}, {"remote/c", false}, {"d", false}};
+    } rows[] = {
+        {"rem/a", true}, {"rem/deep/b", true}, {"link/a", true}, {"remote/c", false}, {"d", false}};
     for (const Row& r : rows) EXPECT_EQ(fixed(r.name) == 0, r.removable) << r.name;
     EXPECT_EQ(ptxplat_mark_removable(nullptr), 0);
     EXPECT_NE(fixed("rem/a"), 0) << "cleared";
@@ -303,7 +311,8 @@ TEST_F(OpenFileTest, PromptForAMissingFileRetriesOrCancels) {
     EXPECT_EQ(back.texts.size(), 1u);
     if (o.handle != HFILE_ERROR) Int21_Close(static_cast<uint16_t>(o.handle));
     const Opened gone = open_file(dir.file("nodisk/a.txt"), OF_PROMPT | OF_CANCEL);
-    EXPECT_EQ(gone.of.nErrCode, DOSERR_PATH_NOT_FOUND) << "cancelled: the directory is still missing";
+    EXPECT_EQ(gone.of.nErrCode, DOSERR_PATH_NOT_FOUND)
+        << "cancelled: the directory is still missing";
 }
 
 TEST_F(OpenFileTest, InjectedPromptAnswersRetryOnceOrCancelForGood) {

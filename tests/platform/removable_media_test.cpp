@@ -1,9 +1,8 @@
 #include "removable_media.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/sysmacros.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
@@ -37,17 +36,18 @@ char* fake_realpath(const char* path, char* resolved) {
 TEST(RemovableMediaTest, TheDiskOfAPartitionTellsWhetherItIsRemovable) {
     ptx::test::TempDir sys;
     struct Node {
-        const char* path;         // below the scratch tree
-        const char* removable;    // content of its removable file, or null for none
+        const char* path;       // below the scratch tree
+        const char* removable;  // content of its removable file, or null for none
         bool partition;
     } nodes[] = {
-        {"usb/sdb", "1\n", false},  {"usb/sdb/sdb1", nullptr, true},
-        {"sata/sda", "0\n", false}, {"sata/sda/sda2", nullptr, true},
+        {"usb/sdb", "1\n", false},   {"usb/sdb/sdb1", nullptr, true},
+        {"sata/sda", "0\n", false},  {"sata/sda/sda2", nullptr, true},
         {"odd/sdc", nullptr, false},  // the attribute cannot be read
     };
     for (const Node& n : nodes) {
         std::filesystem::create_directories(sys.file(n.path));
-        if (n.removable) ptx::test::write_file(sys.file(std::string(n.path) + "/removable"), n.removable);
+        if (n.removable)
+            ptx::test::write_file(sys.file(std::string(n.path) + "/removable"), n.removable);
         if (n.partition) ptx::test::write_file(sys.file(std::string(n.path) + "/partition"), "1\n");
     }
     // Made-up device numbers, so that no answer about a real disk is reused.
@@ -56,15 +56,19 @@ TEST(RemovableMediaTest, TheDiskOfAPartitionTellsWhetherItIsRemovable) {
         const char* node;  // null: no block device
         bool removable;
     } rows[] = {
-        {240, 16, "usb/sdb", true},   {240, 17, "usb/sdb/sdb1", true}, {240, 0, "sata/sda", false},
-        {240, 2, "sata/sda/sda2", false}, {240, 32, "odd/sdc", true},   {0, 77, nullptr, false},
+        {240, 16, "usb/sdb", true},  {240, 17, "usb/sdb/sdb1", true},
+        {240, 0, "sata/sda", false}, {240, 2, "sata/sda/sda2", false},
+        {240, 32, "odd/sdc", true},  {0, 77, nullptr, false},
     };
     for (const Row& r : rows) {
-        if (r.node) g_links["/sys/dev/block/" + std::to_string(r.major) + ":" + std::to_string(r.minor)] = sys.file(r.node);
+        if (r.node)
+            g_links["/sys/dev/block/" + std::to_string(r.major) + ":" + std::to_string(r.minor)] =
+                sys.file(r.node);
     }
     syscall_set("realpath", reinterpret_cast<void*>(&fake_realpath));
     for (const Row& r : rows) {
-        EXPECT_EQ(device_is_removable(makedev(r.major, r.minor)), r.removable) << (r.node ? r.node : "none");
+        EXPECT_EQ(device_is_removable(makedev(r.major, r.minor)), r.removable)
+            << (r.node ? r.node : "none");
     }
     // What was learnt is kept: the answers stand once the tree is gone.
     g_links.clear();

@@ -1,7 +1,6 @@
 #include <fcntl.h>
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstring>
 #include <set>
@@ -90,7 +89,7 @@ TEST_F(TempFileTest, DrivesPrefixesAndNamesThatDoNotFit) {
         std::string start;  // how the file name begins
     } rows[] = {
         {'Q' | TF_FORCEDRIVE, "abc", q, "~abc"},
-        {'q' | TF_FORCEDRIVE, "abcdef", q, "~abc"},  // three letters of prefix
+        {'q' | TF_FORCEDRIVE, "abcdef", q, "~abc"},           // three letters of prefix
         {'R' | TF_FORCEDRIVE, "", dir.path().string(), "~"},  // unmapped: the system's choice
         {'/' | TF_FORCEDRIVE, nullptr, dir.path().string(), "~"},
         {0, "../", dir.path().string(), "~.._"},  // the prefix cannot leave the directory
