@@ -89,6 +89,14 @@ struct Wrapper<R (*)(A...)> {
 template <auto Member, std::size_t Index>
 void install(Syscalls& live) {
     using Fn = std::remove_reference_t<decltype(std::declval<Syscalls&>().*Member)>;
+    // The counts are kept by table index; an entry listed under the wrong
+    // index would count, and fail, the wrong kind.
+    const auto offset =
+        reinterpret_cast<const char*>(&(live.*Member)) - reinterpret_cast<const char*>(&live);
+    if (offset != static_cast<std::ptrdiff_t>(Index * sizeof(void*))) {
+        std::fputs("FaultInjector: wrapper index does not match the syscall table\n", stderr);
+        std::abort();
+    }
     live.*Member = &Wrapper<Fn>::template call<Member, Index>;
 }
 
