@@ -50,16 +50,19 @@ if [[ ! -x /usr/bin/time ]]; then
   fi
 fi
 
-echo "== building (Release) in $build" >&2
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+# -O2: g++ 12 at -O3 warns falsely (-Wrestrict) inside std::string, and the
+# project builds with -Werror.
+echo "== building (Release, -O2) in $build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
   -DPLAINTX_BUILD_TESTS=OFF -DPLAINTX_BUILD_BENCH=ON >/dev/null
-cmake --build "$build" --target plaintx_cli read_1024 gen_dos_text >/dev/null 2>&1 ||
-  cmake --build "$build" --target plaintx_cli read_1024 gen_dos_text
+targets=(plaintx_program plaintx read_1024 gen_dos_text)
+cmake --build "$build" --target "${targets[@]}" >/dev/null 2>&1 ||
+  cmake --build "$build" --target "${targets[@]}"
 
-plaintx=$(find "$build" -type f -name plaintx -perm -u+x | head -1)
+plaintx=$build/host/plaintx
 read1024=$build/bench/read_1024
 gen=$build/bench/gen_dos_text
-if [[ -z "$plaintx" ]]; then
+if [[ ! -x "$plaintx" ]]; then
   echo "run_bench.sh: the plaintx command was not built" >&2
   exit 2
 fi
@@ -118,17 +121,17 @@ best() {
   rss_kb=$m
 }
 
-# The commands, by name. The file comes both as an argument and on stdin;
-# only iconv and cat read stdin.
+# The commands, by name, each given the file by name. Standard input is the
+# file as well, so that no command ever waits for a terminal.
 # shellcheck disable=SC2086
 cmd_of() {
   local name=$1 f=$2
   case "$name" in
-    import-text) echo "$plaintx import $f --format text $options" ;;
-    import-rtf)  echo "$plaintx import $f --format rtf $options" ;;
+    import-text) echo "$plaintx import $f --format text -o - $options" ;;
+    import-rtf)  echo "$plaintx import $f --format rtf -o - $options" ;;
     filter-only) echo "$plaintx import $f --discard $options" ;;
-    iconv)       echo "iconv -f CP437 -t UTF-8" ;;
-    cat)         echo "cat" ;;
+    iconv)       echo "iconv -f CP437 -t UTF-8 $f" ;;
+    cat)         echo "cat $f" ;;
     read_1024)   echo "$read1024 $f" ;;
   esac
 }
@@ -199,7 +202,7 @@ report() {
   echo
   echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores,"
   echo "$(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)."
-  echo "Compiler: $(c++ --version | head -1). Build: Release."
+  echo "Compiler: $(c++ --version | head -1). Build: Release, -O2."
   echo "Input: generated code page 437 text, CR LF line ends (\`bench/gen_dos_text\`, seed 1)."
   echo "Conversion options of the plaintx runs: ${options:-none (every option off)}."
   echo "Output of every command goes to /dev/null; the page cache is warm."
