@@ -17,3 +17,12 @@ void convert(const uint8_t (&table)[256], const char* src, char* dst) {
 
 void OemToAnsi(const char* src, char* dst) { convert(ptx::plat::kOemToAnsi, src, dst); }
 void AnsiToOem(const char* src, char* dst) { convert(ptx::plat::kAnsiToOem, src, dst); }
+
+bool ptx::plat::ansi_survives_oem(const char* ansi) {
+    if (ansi == nullptr) return false;
+    for (; *ansi != 0; ++ansi) {
+        const auto c = static_cast<uint8_t>(*ansi);
+        if (kOemToUnicode[kAnsiToOem[c]] != kAnsiToUnicode[c]) return false;
+    }
+    return true;
+}

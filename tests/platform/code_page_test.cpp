@@ -59,6 +59,26 @@ TEST(CodePageTest, TheTwoTablesAgreeWithUnicodeWhereTheyMapExactly) {
     EXPECT_EQ(exact, 182);
 }
 
+TEST(CodePageTest, NamesThatAnsiToOemWouldChangeAreKnown) {
+    struct Row {
+        const char* ansi;
+        bool survives;
+    } rows[] = {
+        {"", true},          {"README.TXT", true}, {"caf\xE9", true},  // é is in 437
+        {"\x8Akoda", false},                                           // Š becomes S
+        {"\x80.txt", false},                                           // € becomes ?
+        {"\xD7", false},                                               // × becomes x
+    };
+    for (const Row& r : rows) EXPECT_EQ(ansi_survives_oem(r.ansi), r.survives) << r.ansi;
+    EXPECT_FALSE(ansi_survives_oem(nullptr));
+    int survivors = 0;
+    for (int b = 1; b < 256; ++b) {
+        const char s[2] = {static_cast<char>(b), 0};
+        survivors += ansi_survives_oem(s);
+    }
+    EXPECT_EQ(survivors, 127 + 54) << "ASCII and the 54 upper characters 437 shares with 1252";
+}
+
 TEST(CodePageTest, ConversionStopsAtTheFirstZeroAndWorksInPlace) {
     for (int b = 1; b < 256; ++b) {
         char buf[] = {static_cast<char>(b), static_cast<char>(0x82), 0, static_cast<char>(0x82),
