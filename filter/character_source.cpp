@@ -3,6 +3,10 @@
 // back and a look-ahead for the line-break policy.
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "character_source_inline.h"
 #include "code_page.h"
 #include "filter.h"
@@ -22,6 +26,42 @@ bool asciiUnchanged(const uint8_t* table) {
     return true;
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PTX_HAVE_AVX2_CONVERSION 1
+
+// Converts the 32-byte pieces of block[0, count) with AVX2 and returns how
+// many bytes it converted. Each byte above 127 is looked up by its low
+// nibble in the sixteen table entries of its high nibble; bytes below 128
+// stay as they are (the caller checked that the table leaves them so).
+__attribute__((target("avx2"))) uint16_t convertAvx2(uint8_t* block, uint16_t count, const uint8_t* table) {
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    __m256i rows[8];
+    for (int r = 0; r < 8; ++r) {
+        rows[r] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 128 + 16 * r)));
+    }
+    uint16_t i = 0;
+    for (; i + 32 <= count; i = static_cast<uint16_t>(i + 32)) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
+        if (_mm256_movemask_epi8(bytes) == 0) continue;  // all below 128
+        const __m256i low = _mm256_and_si256(bytes, lowNibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble);
+        __m256i out = bytes;
+        for (int r = 0; r < 8; ++r) {
+            const __m256i inRow = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(8 + r)));
+            out = _mm256_blendv_epi8(out, _mm256_shuffle_epi8(rows[r], low), inRow);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), out);
+    }
+    return i;
+}
+
+bool haveAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
 // OemToAnsi on a block that need not be zero-terminated: the conversion ends
 // at the first zero byte, as the zero-terminated service does, but never
 // reads past the bytes the block holds.
@@ -32,6 +72,10 @@ void convertBlock(uint8_t* block, uint16_t count) {
     const uint8_t* const table = ptx::plat::kOemToAnsi;
     static const bool skipAscii = asciiUnchanged(table);
     uint16_t i = 0;
+#if defined(PTX_HAVE_AVX2_CONVERSION)
+    static const bool wide = skipAscii && haveAvx2();
+    if (wide) i = convertAvx2(block, convert, table);
+#endif
     if (skipAscii) {
         constexpr uint64_t kHighs = 0x8080808080808080ull;
         for (; i + 8 <= convert; i = static_cast<uint16_t>(i + 8)) {

@@ -5,6 +5,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "character_source_inline.h"
 #include "filter.h"
 #include "live_imports.h"
@@ -139,6 +143,25 @@ constexpr std::array<std::array<bool, 256>, 4> makeStops() {
 }
 constexpr auto kStops = makeStops();
 
+// Copies n bytes, n below 16, in at most two overlapping moves each way.
+inline void copyShort(uint8_t* dst, const uint8_t* src, int n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else {
+        for (int i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
+
 // Non-zero when some byte of word equals value; the lowest set bit marks the
 // first such byte exactly (bits above it may be set by the borrow).
 constexpr uint64_t hasByte(uint64_t word, uint8_t value) {
@@ -164,9 +187,33 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
         if (srcEnd - src < room) room = srcEnd - src;
         const uint8_t* const runEnd = src + room;
         const uint8_t* const runStart = src;
+        bool atStop = false;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time; the first marked byte needs a look, and
+        // only the bytes before it are copied.
+        while (runEnd - src >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(LF)),
+                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(LT)));
+            if constexpr (judgeCR) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CR)));
+            if constexpr (countSpaces) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(SP)));
+            const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+            if (mask != 0) {
+                const int before = __builtin_ctz(mask);
+                copyShort(lpBuf, src, before);
+                src += before;
+                lpBuf += before;
+                atStop = true;
+                break;
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lpBuf), bytes);
+            src += 16;
+            lpBuf += 16;
+        }
+#endif
         // Eight bytes at a time; the lowest marked byte of a word is the
-        // first that needs a look, and only the bytes before it are copied.
-        while (runEnd - src >= 8) {
+        // first that needs a look.
+        while (!atStop && runEnd - src >= 8) {
             uint64_t word;
             std::memcpy(&word, src, sizeof word);
             uint64_t found = hasByte(word, LF) | hasByte(word, LT);
@@ -174,16 +221,19 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             if constexpr (countSpaces) found |= hasByte(word, SP);
             if (found) {
                 const int before = __builtin_ctzll(found) >> 3;
-                for (int i = 0; i < before; ++i) lpBuf[i] = src[i];
+                copyShort(lpBuf, src, before);
                 src += before;
                 lpBuf += before;
+                atStop = true;
                 break;
             }
             std::memcpy(lpBuf, &word, sizeof word);
             src += 8;
             lpBuf += 8;
         }
-        while (src < runEnd && !stop[*src]) *lpBuf++ = *src++;
+        if (!atStop) {
+            while (src < runEnd && !stop[*src]) *lpBuf++ = *src++;
+        }
         if (src != runStart) last = src[-1];
         if (src == runEnd) break;
         const uint8_t ch = *src;

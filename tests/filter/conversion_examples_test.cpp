@@ -3,6 +3,7 @@
 // the buffer (tags, pending spaces, a full buffer), and zero bytes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,17 @@ struct LineEndRow {
     const char* stripCR;
     const char* stripCRKeepTables;
 };
+
+// Shown in test names: the file, its control bytes spelled out.
+void PrintTo(const LineEndRow& row, std::ostream* os) {
+    for (const char* c = row.file; *c; ++c) {
+        if (*c == '\r') *os << "CR";
+        else if (*c == '\n') *os << "LF";
+        else if (*c == '\t') *os << "TAB";
+        else if (*c == ' ') *os << "_";
+        else *os << *c;
+    }
+}
 
 class LineEnds : public testing::TestWithParam<LineEndRow> {};
 
@@ -60,6 +72,8 @@ struct TokenRow {
     uint16_t bufSize;
     std::vector<std::string> strings;  // the IT_STRING texts, in order
 };
+
+void PrintTo(const TokenRow& row, std::ostream* os) { *os << row.name; }
 
 class Tokens : public testing::TestWithParam<TokenRow> {};
 

@@ -129,5 +129,26 @@ TEST(ConversionProperties, OptionsOffGiveTheConvertedFileWithoutLfs) {
     }
 }
 
+// Every byte value, in every position of later blocks, converts by the one
+// table: the first block holds letters only, the rest every value from 1 to
+// 255 over and over, so each value meets each offset within a block.
+TEST(ConversionProperties, EveryByteValueConvertsTheSameInEveryBlock) {
+    std::string file(100, 'a');
+    while (file.size() < 100 + 3 * 1024 + 17) {
+        for (int v = 1; v < 256; ++v) file += static_cast<char>(v);
+    }
+    std::string expected;
+    for (char c : modelBlocks(file)) {
+        if (c != '\n') expected += c;
+    }
+    TempDir dir;
+    const std::string path = dir.write("bytes.txt", file);
+    for (const uint16_t bufSize : {uint16_t{82}, uint16_t{4096}}) {
+        const ImportResult r = runImport(path, {}, bufSize);
+        ASSERT_EQ(r.openStatus, 0);
+        EXPECT_EQ(hex(r.text()), hex(expected)) << "bufSize " << bufSize;
+    }
+}
+
 }  // namespace
 }  // namespace ptxtest

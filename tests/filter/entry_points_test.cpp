@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct InfoRow {
     int16_t version;
     int16_t expected;
 };
+
+void PrintTo(const InfoRow& row, std::ostream* os) { *os << "version " << row.version; }
 
 class FilterInfo : public testing::TestWithParam<InfoRow> {};
 
@@ -71,6 +74,8 @@ struct FailedOpenRow {
     const char* script;
     uint16_t status;
 };
+
+void PrintTo(const FailedOpenRow& row, std::ostream* os) { *os << row.name; }
 
 class FailedOpen : public testing::TestWithParam<FailedOpenRow> {};
 

@@ -1,6 +1,7 @@
 // The preamble's payload bytes, and the text check's limits and byte classes.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "code_page.h"
@@ -71,6 +72,8 @@ struct LimitRow {
     std::size_t n;
     std::size_t limit;  // fewest text bytes accepted
 };
+
+void PrintTo(const LimitRow& row, std::ostream* os) { *os << row.n << " bytes, limit " << row.limit; }
 
 class TextLimit : public testing::TestWithParam<LimitRow> {};
 
