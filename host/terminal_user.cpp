@@ -71,6 +71,27 @@ int width_of(const std::string& utf8) {
     return n;
 }
 
+// Lines no wider than width: broken at blanks, long words (paths) cut.
+std::vector<std::string> wrap_lines(const std::vector<std::string>& lines, int width) {
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+        std::u32string rest = decode_utf8_lossy(line);
+        do {
+            std::size_t cut = rest.size();
+            if (cut > static_cast<std::size_t>(width)) {
+                cut = rest.rfind(U' ', static_cast<std::size_t>(width));
+                if (cut == std::u32string::npos || cut == 0) cut = static_cast<std::size_t>(width);
+            }
+            std::string piece;
+            for (std::size_t i = 0; i < cut; ++i) append_utf8(piece, rest[i]);
+            out.push_back(piece);
+            rest.erase(0, cut);
+            if (!rest.empty() && rest.front() == U' ') rest.erase(0, 1);
+        } while (!rest.empty());
+    }
+    return out;
+}
+
 struct Rect {
     int row = 0, col = 0, width = 0;
     bool contains(int r, int c) const { return r == row && c >= col && c < col + width; }
@@ -159,7 +180,7 @@ struct ButtonRow {
 // Shows a box with caption, text and buttons; returns the id chosen.
 // escape: the id that Esc chooses.
 int run_box(const std::string& caption, const std::string& utf8Text, ButtonRow row, int escape) {
-    const auto lines = message_lines(utf8Text);
+    const auto lines = wrap_lines(message_lines(utf8Text), std::max(20, COLS - 12));
     int textWidth = 0;
     for (const auto& l : lines) textWidth = std::max(textWidth, width_of(l));
     int buttonsWidth = 0;
@@ -228,6 +249,12 @@ Layout lay_out(const PtxDialogView& view) {
         r.col = l.frame.left + 1 + du_to_col(c.x);
         r.width = std::max(1, du_to_col(c.cx));
         if (is_check_box(c)) r.width = std::max(r.width, 4 + width_of(to_utf8(c.text)));
+        if (c.classId == PTX_CLASS_EDIT) {
+            // The field stands over the blanks its box leaves for it, a blank
+            // away from the word before it.
+            r.col += 1;
+            r.width = std::max(2, r.width - 1);
+        }
         l.rects.push_back(r);
     }
     return l;
@@ -267,18 +294,19 @@ void draw_dialog(const PtxDialogView& view, const Layout& l) {
             mvaddstr(r.row, r.col + pad, label.c_str());
             attroff(attrs);
         } else if (c.classId == PTX_CLASS_EDIT) {
-            // The field is drawn over the blanks its box leaves for it.
+            // A longer number widens the field a little, then scrolls.
+            const int col = r.col;
+            const int w = std::max(r.width, std::min(width_of(text), 3));
             std::string shown = text;
-            const int w = r.width + 1;
             if (width_of(shown) > w) shown = shown.substr(shown.size() - static_cast<std::size_t>(w));
             attrs |= c.focused ? A_REVERSE : A_UNDERLINE;
             attron(attrs);
-            mvhline(r.row, r.col, ' ', w);
-            mvaddstr(r.row, r.col, shown.c_str());
+            mvhline(r.row, col, ' ', w);
+            mvaddstr(r.row, col, shown.c_str());
             attroff(attrs);
             if (c.focused) {
                 cursorRow = r.row;
-                cursorCol = r.col + std::min(width_of(shown), w - 1);
+                cursorCol = col + std::min(width_of(shown), w - 1);
             }
         }
     }

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# The options dialog in a terminal, driven under tmux as a person would:
+# keys, a validation failure and its correction, mouse clicks, a disabled
+# control that takes nothing, Cancel, and the prompt for a file whose disk
+# has gone. Usage: terminal_dialog_test.sh PLAINTX DATA_DIR
+set -euo pipefail
+program=$1
+data=$2
+command -v tmux >/dev/null || { echo "SKIP: tmux is not installed (scripts/deps.sh --test installs it)"; exit 77; }
+
+work=$(mktemp -d)
+socket="plaintx-test-$$"
+cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; echo "--- screen:"; screen; exit 1; }
+session=0
+screen() { tmux -L "$socket" capture-pane -p -t "s$session" 2>/dev/null || true; }
+screen_attrs() { tmux -L "$socket" capture-pane -p -e -t "s$session" 2>/dev/null || true; }
+keys() { tmux -L "$socket" send-keys -t "s$session" "$@"; }
+# A mouse click (xterm X10 report) on a 1-based row and column.
+click() { keys -H 1b 5b 4d 20 "$(printf '%x' $((32 + $2)))" "$(printf '%x' $((32 + $1)))"; }
+# Waits until the screen shows a text: polls, never measures time.
+wait_for() {
+  for _ in $(seq 200); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.05
+  done
+  fail "the screen never showed: $1"
+}
+# Each scenario in a session of its own on a private server.
+start() {
+  session=$((session + 1))
+  tmux -L "$socket" -f /dev/null new-session -d -s "s$session" -x 80 -y 24 \
+    "env LANG=C.UTF-8 TERM=screen $* ; echo \"EXIT=\$?\"; sleep 600"
+}
+row_of() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
+col_of() { screen | grep -F -- "$1" | head -1 | awk -v s="$1" '{ print index($0, s) }'; }
+
+cp "$data/HISTORY.TXT" "$work/HISTORY.TXT"
+
+# 1. Keys: check boxes with arrows and Space, a number the dialog refuses,
+#    its message box, the correction, Enter for OK.
+start "$program" import "$work/HISTORY.TXT" -o "$work/keys.rtf"
+wait_for "Textwise import filter"
+screen | grep -qF "[x] No conversion, import as is" || fail "No conversion starts checked"
+screen_attrs | grep -qF $'\e[2m[ ] Keep tables' || fail "the disabled box does not look disabled"
+keys Down Down Space
+wait_for "[x] Remove extra carriage returns"
+screen | grep -qF "[ ] No conversion" || fail "No conversion stays checked"
+keys Down Down Space
+wait_for "[x] Replace 3"
+keys BSpace 2 Enter
+wait_for "Ascii import filter"
+wait_for "Number of spaces must be greater"
+screen | grep -qF "[ OK ]" || fail "the message box has no OK"
+keys Enter
+wait_for "[x] Replace 2"
+keys BSpace 4 Enter
+wait_for "EXIT=0"
+grep -qF '\tab' "$work/keys.rtf" || fail "four spaces did not become tabs"
+
+# 2. Mouse and Esc: a click checks a box, a click on a disabled box does
+#    nothing, Tab reaches Cancel, Esc cancels and nothing is written.
+start "$program" import "$work/HISTORY.TXT" -o "$work/mouse.rtf"
+wait_for "Textwise import filter"
+r=$(row_of "Monospace, import as Courier"); c=$(col_of "Monospace, import as Courier")
+click "$r" "$c"
+wait_for "[x] Monospace, import as Courier"
+screen | grep -qF "[ ] No conversion" || fail "No conversion stays checked after the click"
+r=$(row_of "Keep tables"); c=$(col_of "Keep tables")
+click "$r" "$c"
+for _ in 1 2 3; do
+  screen_attrs | grep -qF $'\e[7m[ Cancel ]' && break
+  keys Tab
+  sleep 0.1
+done
+screen_attrs | grep -qF $'\e[7m[ Cancel ]' || fail "Tab did not reach Cancel"
+# The keys came after the click, so the click has been dealt with by now.
+screen | grep -qF "[ ] Keep tables" || fail "the disabled box took a click"
+keys Escape
+wait_for "EXIT=3"
+screen | grep -qF "HISTORY.TXT: cancelled" || fail "no word of the cancel"
+[[ ! -e "$work/mouse.rtf" ]] || fail "a cancelled import left an output"
+
+# 3. The disk goes while the dialog is open: the prompt names the file as the
+#    user knows it, Retry after the disk is back finishes the import.
+mkdir -p "$work/floppy" "$work/away"
+long="$work/floppy/$(printf 'a%.0s' {1..130}).TXT"
+cp "$data/HISTORY.TXT" "$long"
+start "$program" import "$long" -o "$work/disk.txt" --removable "$work/floppy"
+wait_for "Textwise import filter"
+mv "$long" "$work/away/"
+keys Enter
+wait_for "Retry"
+screen | grep -qF "[ Cancel ]" || fail "the prompt has no Cancel"
+screen | grep -qF "aaaaaaaa" || fail "the prompt does not name the file"
+mv "$work/away/$(basename "$long")" "$long"
+keys Enter
+wait_for "EXIT=0"
+[[ -s "$work/disk.txt" ]] || fail "the import after Retry wrote nothing"
+echo "PASS"
