@@ -33,8 +33,13 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
     std::memmove(buf_.get(), buf_.get() + off_, avail);
     len_ = avail;
     off_ = 0;
+    // The window grows while the reads go on in order, as a disk cache's
+    // would: a file opened for one block (a diskette's file, reopened for
+    // every read) costs a few KiB, a long sequential read 64 KiB a call.
+    const uint32_t target = count > window_ ? count : window_;
+    if (window_ < kCapacity) window_ *= 2;
     while (len_ < count) {
-        const size_t want = kCapacity - len_;
+        const size_t want = target - len_;
         const ssize_t n = sys().read(fd, buf_.get() + len_, want);
         if (n < 0) {
             if (errno == EINTR) continue;

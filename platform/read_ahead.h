@@ -14,6 +14,7 @@ namespace ptx::plat {
 class ReadAhead {
 public:
     static constexpr uint32_t kCapacity = 64 * 1024;  // holds any one DOS read whole
+    static constexpr uint32_t kFirstWindow = 4 * 1024;
 
     // Reads up to count bytes at the DOS position, as one read(2) there
     // would: fewer only at the end of the file, or when fetching more failed
@@ -30,14 +31,18 @@ public:
 
     // Forget the contents (the descriptor was closed or moved elsewhere).
     // The memory is kept for the next file of the same handle.
-    void drop() { len_ = off_ = 0; }
+    void drop() {
+        len_ = off_ = 0;
+        window_ = kFirstWindow;
+    }
 
 private:
     ssize_t read_direct(int fd, void* dst, uint16_t count);
 
     std::unique_ptr<uint8_t[]> buf_;
-    uint32_t len_ = 0;  // valid bytes in buf_
-    uint32_t off_ = 0;  // next byte to hand out
+    uint32_t len_ = 0;                // valid bytes in buf_
+    uint32_t off_ = 0;                // next byte to hand out
+    uint32_t window_ = kFirstWindow;  // bytes the next fetch asks for, at least
 };
 
 }  // namespace ptx::plat
