@@ -40,7 +40,10 @@ DosResult Int21_Rename(const char* oemOld, const char* oemNew);   // 56h
 // The handle table, for OpenFile and for tests that count what is open.
 // Takes ownership of fd; returns 0 (and closes fd) when the table is full.
 uint16_t dos_handle_adopt(int fd, bool exclusive, const char* utf8Path);
-int dos_handle_fd(uint16_t handle);  // -1 when not open
+// The descriptor behind a handle, -1 when not open. For looking (fstat);
+// reading or seeking through it bypasses the handle's read-ahead, whose
+// bytes lie ahead of the descriptor's offset.
+int dos_handle_fd(uint16_t handle);
 uint16_t dos_open_handle_count();
 
 }  // namespace ptx::plat
