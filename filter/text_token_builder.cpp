@@ -42,6 +42,31 @@ constexpr std::array<uint8_t, 256> makeByteClasses() {
 }
 constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
 
+// A run of spaces being turned into a tab, when all of it lies in the block
+// before a character that ends it: written at once as the loop would write it
+// when that character comes (one TAB, or the spaces themselves), provided the
+// buffer has room for all of it and one byte more, so that nothing would be
+// carried. Returns the run's length, or 0 when the loop must take the run
+// space by space. *wroteTab tells which was written.
+inline std::ptrdiff_t flushWholeRun(const ImportState* pState, const uint8_t* src,
+                                    const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd,
+                                    bool* wroteTab) {
+    const uint8_t* end = src;
+    while (end < srcEnd && *end == SP) ++end;
+    if (end == srcEnd) return 0;  // what ends the run is in the next block
+    const std::ptrdiff_t run = end - src;
+    const std::ptrdiff_t room = lpEnd - lpBuf;
+    *wroteTab = pState->nbrSpaces <= run;
+    if (*wroteTab) {
+        if (room < 2) return 0;
+        *lpBuf++ = TAB;
+    } else {
+        if (room <= run) return 0;
+        for (std::ptrdiff_t i = 0; i < run; ++i) *lpBuf++ = SP;
+    }
+    return run;
+}
+
 // The bookkeeping after a character other than a space was handled.
 inline void afterNonSpace(int16_t& twoSpaces, int16_t& threeSpaces, int16_t& tabs) {
     twoSpaces = 0;
@@ -106,7 +131,15 @@ uint8_t* copyCountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             afterNonSpace(twoSpaces, threeSpaces, tabs);
             break;
         default:  // kSpace
-            if (countSpaces) goto done;
+            if (countSpaces) {
+                bool wroteTab = false;
+                const std::ptrdiff_t run = flushWholeRun(pState, src, srcEnd, lpBuf, lpEnd, &wroteTab);
+                if (run == 0) goto done;
+                src += run;
+                last = SP;
+                if (wroteTab) ++tabs;
+                break;
+            }
             *lpBuf++ = SP;
             ++src;
             if (last == SP && threeSpaces == 0) {
@@ -244,8 +277,14 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             *lpBuf++ = LT;
             ++src;
             last = LT;
+        } else if (countSpaces && ch == SP) {
+            bool wroteTab = false;  // tabsThisLine is not read without the option
+            const std::ptrdiff_t run = flushWholeRun(pState, src, srcEnd, lpBuf, lpEnd, &wroteTab);
+            if (run == 0) break;
+            src += run;
+            last = SP;
         } else {
-            break;  // a CR or space to judge, or a tag near the end
+            break;  // a CR to judge, a tag near the end, or a run the loop must take
         }
     }
     const auto taken = static_cast<uint16_t>(src - start);
