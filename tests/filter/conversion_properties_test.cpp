@@ -5,6 +5,8 @@
 // (the last three checked on every import by the harness).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -147,6 +149,27 @@ TEST(ConversionProperties, EveryByteValueConvertsTheSameInEveryBlock) {
         const ImportResult r = runImport(path, {}, bufSize);
         ASSERT_EQ(r.openStatus, 0);
         EXPECT_EQ(hex(r.text()), hex(expected)) << "bufSize " << bufSize;
+    }
+}
+
+// Real DOS files (corpus/, origin in corpus/ORIGIN.md): every option set and
+// a spread of buffer sizes give the model's text.
+TEST(ConversionProperties, RealDosFilesGiveTheModelsText) {
+    const char* const files[] = {"msdos20_README.DOC", "msdos20_INT24.DOC", "msdos20_PROHST.HLP",
+                                 "msdos40_FASTOPEN.TXT", "usmp_HISTORY.TXT"};
+    for (const char* name : files) {
+        const std::string path = std::string(PTX_FILTER_CORPUS) + "/" + name;
+        std::ifstream in(path, std::ios::binary);
+        ASSERT_TRUE(in) << path;
+        const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const Options& opts : kOptionSets) {
+            const std::string expected = modelText(file, opts);
+            for (const uint16_t bufSize : {uint16_t{82}, uint16_t{101}, uint16_t{1024}, uint16_t{65535}}) {
+                const ImportResult r = runImport(path, opts, bufSize);
+                ASSERT_EQ(r.openStatus, 0) << name;
+                ASSERT_EQ(hex(r.text()), hex(expected)) << name << " " << describe(opts) << " bufSize " << bufSize;
+            }
+        }
     }
 }
 
