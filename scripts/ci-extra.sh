@@ -22,8 +22,10 @@ exec </dev/null
 
 fuzz_seconds=${PTX_FUZZ_SECONDS:-60}
 jobs=$(nproc)
-# Test names (ctest regular expression) that memcheck leaves out.
-memcheck_exclude=${PTX_MEMCHECK_EXCLUDE:-roundtrip|round_trip|libreoffice|soffice|pandoc|chromium|pdf}
+# Test names (ctest regular expression) that memcheck leaves out: whole
+# documents through outside programs, and a test that starts itself again
+# through /proc/self/exe, which under valgrind is valgrind's own tool.
+memcheck_exclude=${PTX_MEMCHECK_EXCLUDE:-roundtrip|round_trip|libreoffice|soffice|pandoc|chromium|pdf|RemovableFromEnvironment}
 
 steps=("$@")
 [[ ${#steps[@]} -gt 0 ]] || steps=(valgrind uchar fuzz)
@@ -42,7 +44,7 @@ run_valgrind() {
   ctest --test-dir build-valgrind -T memcheck -j "$jobs" --output-on-failure \
     -E "$memcheck_exclude" \
     --overwrite MemoryCheckCommand=/usr/bin/valgrind \
-    --overwrite "MemoryCheckCommandOptions=--error-exitcode=97 --leak-check=full --errors-for-leak-kinds=definite --track-origins=yes --trace-children=no --quiet" \
+    --overwrite "MemoryCheckCommandOptions=--error-exitcode=97 --leak-check=full --errors-for-leak-kinds=definite --track-origins=yes --quiet --suppressions=$(pwd)/scripts/valgrind-gtest.supp" \
     --timeout 900
 }
 
