@@ -25,11 +25,13 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
             return read_direct(fd, dst, count);  // slower, but still right
         }
     }
-    // Keep the unread bytes and fetch behind them. Until the fetch succeeds
-    // the buffer still describes the file exactly, so a failure costs
-    // nothing: the bytes already at hand are handed out (fewer than asked,
-    // as at the end of a file), and the fault reaches the caller only when
-    // it needs bytes that cannot be had.
+    // Keep the unread bytes and fetch behind them. A DOS read of a file
+    // delivers fewer bytes than asked only at the end of the file: the size
+    // of each block decides how the text is judged and converted, so a
+    // short read(2) is followed by another. Until the fetch completes the
+    // buffer still describes the file exactly, so a failure consumes
+    // nothing: the bytes at hand stay buffered for the retry and the fault
+    // reaches the caller whole, as a failed sector read did.
     std::memmove(buf_.get(), buf_.get() + off_, avail);
     len_ = avail;
     off_ = 0;
@@ -43,11 +45,10 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
         const ssize_t n = sys().read(fd, buf_.get() + len_, want);
         if (n < 0) {
             if (errno == EINTR) continue;
-            if (len_ == 0) return -1;
-            break;
+            return -1;
         }
+        if (n == 0) break;  // end of file
         len_ += static_cast<uint32_t>(n);
-        if (static_cast<size_t>(n) < want) break;  // end of file, or all a pipe had
     }
     const uint32_t give = len_ < count ? len_ : count;
     std::memcpy(dst, buf_.get(), give);
@@ -56,10 +57,22 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
 }
 
 ssize_t ReadAhead::read_direct(int fd, void* dst, uint16_t count) {
-    for (;;) {
-        const ssize_t n = sys().read(fd, dst, count);
-        if (n >= 0 || errno != EINTR) return n;
+    auto* const out = static_cast<uint8_t*>(dst);
+    uint16_t got = 0;
+    while (got < count) {
+        const ssize_t n = sys().read(fd, out + got, count - got);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            // Put back what this call took, so the failure consumes nothing.
+            const int err = errno;
+            if (got != 0) sys().lseek(fd, -static_cast<off_t>(got), SEEK_CUR);
+            errno = err;
+            return -1;
+        }
+        if (n == 0) break;
+        got = static_cast<uint16_t>(got + n);
     }
+    return got;
 }
 
 bool ReadAhead::sync(int fd) {

@@ -16,10 +16,8 @@ public:
     static constexpr uint32_t kCapacity = 64 * 1024;  // holds any one DOS read whole
     static constexpr uint32_t kFirstWindow = 4 * 1024;
 
-    // Reads up to count bytes at the DOS position, as one read(2) there
-    // would: fewer only at the end of the file, or when fetching more failed
-    // after some bytes were at hand. With nothing at hand a failure returns
-    // -1 with errno set and consumes nothing.
+    // Reads count bytes at the DOS position, fewer only at the end of the
+    // file. A failure returns -1 with errno set and consumes nothing.
     ssize_t read(int fd, void* dst, uint16_t count);
 
     // Moves the kernel's offset back to the DOS position and drops the

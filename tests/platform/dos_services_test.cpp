@@ -226,16 +226,18 @@ TEST_F(DosServicesTest, AFullDiskWritesWhatFitsAndReportsNoError) {
 }
 
 TEST_F(DosServicesTest, AFailedReadAheadConsumesNothing) {
-    // Every read system call fails, once per DOS read. A DOS read that finds
-    // bytes at hand delivers them (a short read); one that finds none fails
-    // and leaves the position alone. Either way no byte is lost or repeated.
+    // Every read system call fails, once per DOS read. A DOS read delivers
+    // its whole count or, at the end of the file only, fewer: one whose
+    // fetch fails fails whole and leaves the position alone, even with bytes
+    // already at hand, so the retry reads the same block. No byte is lost or
+    // repeated, and no block comes short in the middle of the file.
     const std::string path = dir.file("big");
     const std::string content = ptx::test::pattern(200000);
     ptx::test::write_file(path, content);
     const uint16_t h = open_dos(path, OF_READ);
     std::string got;
     char buf[1024];
-    int shortReads = 0, failedReads = 0;
+    int failedReads = 0;
     for (int block = 0;; ++block) {
         const uint16_t want = block == 0 ? 100 : 1024;
         DosResult res;
@@ -247,18 +249,46 @@ TEST_F(DosServicesTest, AFailedReadAheadConsumesNothing) {
             ++failedReads;
             EXPECT_EQ(res.ax, DOSERR_READ_FAULT);
             EXPECT_EQ(dos_tell(h), got.size()) << "the failed read moved the position";
-            ASSERT_FALSE(Int21_Lseek(h, 0, static_cast<int32_t>(got.size()), nullptr).carry);
             res = Int21_Read(h, buf, want);
-        } else if (res.ax != 0 && res.ax < want && got.size() + res.ax < content.size()) {
-            ++shortReads;
         }
         ASSERT_FALSE(res.carry);
+        if (got.size() + want <= content.size()) {
+            ASSERT_EQ(res.ax, want) << "a block came short in the middle of the file";
+        }
         if (res.ax == 0) break;
         got.append(buf, res.ax);
         ASSERT_LT(block, 1000);
     }
-    EXPECT_GT(shortReads, 0);
     EXPECT_GT(failedReads, 0);
+    EXPECT_EQ(got, content);
+    Int21_Close(h);
+}
+
+namespace {
+// read(2) that hands out at most 7 bytes a call, as a slow device may.
+ssize_t read_in_dribbles(int fd, void* buf, size_t count) {
+    return ::read(fd, buf, count < 7 ? count : 7);
+}
+}  // namespace
+
+TEST_F(DosServicesTest, ShortSystemReadsStillFillTheBlock) {
+    const std::string path = dir.file("dribble");
+    const std::string content = ptx::test::pattern(5000);
+    ptx::test::write_file(path, content);
+    const uint16_t h = open_dos(path, OF_READ);
+    syscall_set("read", reinterpret_cast<void*>(&read_in_dribbles));
+    std::string got;
+    char buf[1024];
+    for (;;) {
+        const DosResult res = Int21_Read(h, buf, got.empty() ? 100 : 1024);
+        ASSERT_FALSE(res.carry);
+        if (res.ax == 0) break;
+        if (got.size() + 1024 <= content.size()) {
+            ASSERT_EQ(res.ax, got.empty() ? 100 : 1024);
+        }
+        got.append(buf, res.ax);
+    }
+    syscall_set("read", nullptr);
     EXPECT_EQ(got, content);
     Int21_Close(h);
 }
