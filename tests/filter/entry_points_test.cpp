@@ -3,6 +3,7 @@
 // live imports, buffers below the minimum, and read faults during an import.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <ostream>
@@ -238,6 +239,53 @@ TEST(ReadFaults, ReportedWhenNothingWasWrittenThenForgottenWhenReadsRecover) {
         }
         EXPECT_EQ(text, expected);
         EXPECT_EQ(CLOSETEXTIMPORT(h), 0);
+    }
+}
+
+// A file on removable media whose disk goes away right after the first
+// block: the look-ahead of the CR that ends that block fails, the CR is
+// decided as at the end of the file, and once the disk is back the text
+// goes on with nothing lost. Without "Keep tables" that decision is the one
+// the next line would have brought; with it, the CR goes through.
+TEST(ReadFaults, ALookAheadThatFailsDecidesTheCrAsAtTheEndOfTheFile) {
+    struct Row {
+        const char* script;
+        const char* expected;
+    };
+    const std::string line1 = std::string(99, 'a') + "\r";  // the whole first block
+    const Row rows[] = {
+        {"click 3; click 1", " next line "},
+        {"click 3; click 9; click 1", "\rnext line\r"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.script);
+        TempDir dir;
+        ASSERT_EQ(ptxplat_mark_removable(dir.path().c_str()), 0);
+        const std::string path = dir.write("t.txt", line1 + "\nnext line\r\n");
+        const std::string away = dir.path() + "/away.txt";
+        uint16_t h = 0;
+        ASSERT_EQ(openScripted(path, row.script, &h), 0);
+        ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);  // the disk is taken out
+
+        uint8_t buf[256];
+        std::string text;
+        ASSERT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_TAB_RULER);
+        ASSERT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_STRING);
+        text += reinterpret_cast<char*>(buf);
+        EXPECT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_ERROR);
+        const uint16_t status = static_cast<uint16_t>(buf[0] | buf[1] << 8);
+        EXPECT_NE(status, 0);
+        EXPECT_NE(status, FM_EOF);
+
+        ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);  // and put back
+        for (uint16_t code = GETTEXTIMPORTTOKEN(h, buf, sizeof buf); code != IT_END_OF_FILE;
+             code = GETTEXTIMPORTTOKEN(h, buf, sizeof buf)) {
+            ASSERT_EQ(code, IT_STRING);
+            text += reinterpret_cast<char*>(buf);
+        }
+        EXPECT_EQ(text, std::string(99, 'a') + row.expected);
+        EXPECT_EQ(CLOSETEXTIMPORT(h), 0);
+        ptxplat_mark_removable(nullptr);
     }
 }
 
