@@ -1,9 +1,13 @@
 // Runs a fuzz harness over saved inputs, for compilers without libFuzzer and
 // for ctest: every file named, and every file in every directory named (in
-// name order, dot files skipped), goes once through LLVMFuzzerTestOneInput.
-// A harness that finds a fault aborts, so a clean exit means every input
-// passed. Directories that do not exist are skipped: a harness may have no
-// saved failures yet.
+// name order, dot files skipped), goes once through LLVMFuzzerTestOneInput,
+// each in a child process of its own, so that one input that aborts does not
+// hide the next. The exit status is 0 only when every input passed.
+// Directories that do not exist are skipped: a harness may have no saved
+// failures yet.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -25,8 +29,23 @@ bool run_file(const std::filesystem::path& p) {
         return false;
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return true;
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        std::perror("replay: fork");
+        return false;
+    }
+    if (child == 0) {
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+    }
+    const bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!ok) std::fprintf(stderr, "replay: FAILED %s\n", p.c_str());
+    return ok;
 }
 
 }  // namespace
@@ -55,6 +74,6 @@ int main(int argc, char** argv) {
             std::printf("replay: %s does not exist, skipped\n", argv[i]);
         }
     }
-    std::printf("replay: %zu input(s) passed\n", inputs);
+    std::printf("replay: %zu input(s)%s\n", inputs, ok ? ", all passed" : ", some FAILED");
     return ok ? 0 : 1;
 }
