@@ -7,6 +7,7 @@
 #include "code_page.h"
 #include "dos_glyphs.h"
 #include "output_buffer.h"
+#include "plain_run.h"
 #include "plaintx.h"
 
 namespace ptx::host {
@@ -138,8 +139,7 @@ void HtmlWriter::text(std::span<const uint8_t> bytes) {
     auto emit = [this](uint8_t b) { put_char(b); };
     std::size_t i = 0;
     while (i < n) {
-        std::size_t j = i;
-        while (j < n && t.literal[p[j]]) ++j;
+        std::size_t j = i + plain_run<'&', '<', '>'>(p + i, n - i, t.literal);
         if (j > i) {
             eof_.release(emit);
             open_paragraph();

@@ -7,17 +7,13 @@
 #include "code_page.h"
 #include "dos_glyphs.h"
 #include "output_buffer.h"
+#include "plain_run.h"
 #include "plaintx.h"
 
 namespace ptx::host {
 
 namespace {
 
-// How each ANSI byte is written: empty means as itself.
-struct RtfTable {
-    std::array<std::string, 256> escape;
-    std::array<bool, 256> literal{};
-};
 
 // A control character is written as the picture a DOS screen showed for it:
 // the ANSI byte where code page 1252 has it, else \uN with '?' for readers
@@ -35,6 +31,8 @@ std::string control_glyph(uint8_t b) {
     }
     return "\\u" + std::to_string(static_cast<unsigned>(cp)) + " ?";
 }
+
+}  // namespace
 
 const RtfTable& rtf_table() {
     static const RtfTable table = [] {
@@ -63,6 +61,8 @@ const RtfTable& rtf_table() {
     }();
     return table;
 }
+
+namespace {
 
 const char* family_word(uint8_t family) {
     switch (family & 0xF0) {
@@ -105,7 +105,8 @@ void put_header_text(OutputBuffer& out, const std::u32string& text) {
 
 }  // namespace
 
-RtfWriter::RtfWriter(OutputBuffer& out, std::string title) : out_(out), title_(std::move(title)) {}
+RtfWriter::RtfWriter(OutputBuffer& out, std::string title)
+    : out_(out), table_(rtf_table()), title_(std::move(title)) {}
 
 void RtfWriter::begin_document() {
     begun_ = true;
@@ -142,17 +143,16 @@ void RtfWriter::token(uint16_t code, std::span<const uint8_t> payload) {
 }
 
 void RtfWriter::put_escaped(uint8_t b) {
-    out_.write(rtf_table().escape[b]);
+    out_.write(table_.escape[b]);
 }
 
 void RtfWriter::text(std::span<const uint8_t> bytes) {
-    const RtfTable& t = rtf_table();
+    const RtfTable& t = table_;
     const uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        std::size_t j = i;
-        while (j < n && t.literal[p[j]]) ++j;
+        std::size_t j = i + plain_run<'\\', '{', '}'>(p + i, n - i, t.literal);
         if (j > i) {
             eof_.release([this](uint8_t b) { put_escaped(b); });
             out_.write(reinterpret_cast<const char*>(p + i), j - i);

@@ -2,6 +2,7 @@
 // import's tab stops on every paragraph and its face as the font.
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "document_setup.h"
@@ -9,6 +10,13 @@
 #include "token_writer.h"
 
 namespace ptx::host {
+
+// How each ANSI byte is written: escape, unless literal (as itself).
+struct RtfTable {
+    std::array<std::string, 256> escape;
+    std::array<bool, 256> literal{};
+};
+const RtfTable& rtf_table();
 
 class RtfWriter final : public TokenWriter {
 public:
@@ -22,6 +30,7 @@ private:
     void put_escaped(uint8_t b);
 
     OutputBuffer& out_;
+    const RtfTable& table_;
     std::string title_;
     DocumentSetup setup_;
     EofMarkHold eof_;

@@ -1,11 +1,26 @@
 #include "text_writer.h"
 
+#include <array>
+
 #include "ansi_text.h"
 #include "dos_glyphs.h"
 #include "output_buffer.h"
+#include "plain_run.h"
 #include "plaintx.h"
 
 namespace ptx::host {
+
+namespace {
+const std::array<bool, 256>& literal_table() {
+    static const auto table = [] {
+        std::array<bool, 256> t{};
+        for (int b = 0x20; b < 0x7F; ++b) t[b] = true;
+        t['\t'] = t['\f'] = true;
+        return t;
+    }();
+    return table;
+}
+}  // namespace
 
 TextWriter::TextWriter(OutputBuffer& out) : out_(out) {}
 
@@ -33,8 +48,7 @@ void TextWriter::token(uint16_t code, std::span<const uint8_t> payload) {
     std::size_t i = 0;
     while (i < n) {
         // Plain ASCII goes out as it is, in runs.
-        std::size_t j = i;
-        while (j < n && ((p[j] >= 0x20 && p[j] < 0x7F) || p[j] == '\t' || p[j] == '\f')) ++j;
+        std::size_t j = i + plain_run<>(p + i, n - i, literal_table());
         if (j > i) {
             eof_.release(emit);
             out_.write(reinterpret_cast<const char*>(p + i), j - i);
