@@ -47,7 +47,6 @@ private:
     std::optional<std::vector<ScriptAction>> pendingOk_;  // the state at the last OK press
     std::string displayName_;
     std::string ansiName_;
-    int focusHint_ = 0;
 };
 
 }  // namespace ptx::host
