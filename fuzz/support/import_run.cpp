@@ -312,9 +312,19 @@ ImportResult run_import(const RunConfig& config) {
 std::string normalise_text(std::string text) {
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\0' && i + 1 < text.size() && text[i + 1] == '<') continue;
-        out.push_back(text[i]);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '\0') {
+            std::size_t end = i;
+            while (end < text.size() && text[end] == '\0') ++end;
+            if (end < text.size() && text[end] == '<') {
+                i = end;  // zero bytes right before a '<' say nothing either way
+                continue;
+            }
+            out.append(text, i, end - i);
+            i = end;
+            continue;
+        }
+        out.push_back(text[i++]);
     }
     return out;
 }

@@ -77,7 +77,7 @@ void ensure_module_started();
 // The text of all IT_STRING tokens in order. A zero byte that the tag rule
 // leaves where the '<' would have gone cannot be told from a zero byte of the
 // file when the buffer ends right there; both readings are made the same by
-// dropping every zero byte that stands right before a '<'.
+// dropping every run of zero bytes that stands right before a '<'.
 std::string text_of(const std::vector<Token>& tokens);
 std::string normalise_text(std::string text);
 
