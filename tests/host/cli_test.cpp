@@ -2,7 +2,9 @@
 // tokens format, outputs that appear whole or not at all, any file name, and
 // batches, serial or spread over workers.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <map>
 
@@ -321,6 +323,43 @@ TEST(HostImport, CollidingOutputsAreRefused) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "is already the output of " + (d / "a/README.DOC").string())) << run.err;
     EXPECT_EQ(read_file(d / "out" / "README.txt"), "one\ntwo\n\nthree\n");
+}
+
+TEST(HostImport, AnInterruptLeavesNothingBehind) {
+    TempDir d;
+    fs::create_directories(d / "tmp");
+    // The import hangs in the filter, after the temporary output and the
+    // arranged name exist.
+    const std::string input = (d / (std::string(130, 'p') + ".txt")).string();
+    write_file(input, "FAKE hang\r\n");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("TMPDIR", (d / "tmp").c_str(), 1);
+        execl(PLAINTX_PROGRAM, PLAINTX_PROGRAM, "--module", PLAINTX_FAKE_MODULE, "import", input.c_str(), "-o",
+              (d / "out.rtf").c_str(), nullptr);
+        _exit(127);
+    }
+    auto entries = [&](const fs::path& dir) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().filename().string());
+        return names;
+    };
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i) {
+        bool temp = false, link = false;
+        for (const auto& n : entries(d.path())) {
+            temp |= n.rfind(".out.rtf.", 0) == 0;
+            link |= n.find('-') != std::string::npos && n.rfind("plaintx-", 0) != 0;
+        }
+        waiting = temp && link;
+        if (!waiting) usleep(5000);
+    }
+    EXPECT_TRUE(waiting) << "the import never started";
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_EQ(entries(d.path()), (std::vector<std::string>{fs::path(input).filename().string(), "tmp"}));
 }
 
 TEST(HostInfo, ShowsTheModulesProperties) {

@@ -3,11 +3,14 @@
 // of it per token, and obeys a first line of the form
 //   FAKE read-error AFTER STATUS   IT_ERROR STATUS once AFTER bytes are out
 //   FAKE open-status STATUS        OPENTEXTIMPORT answers STATUS
+//   FAKE hang                      the first token never comes
 // It exports what the host looks up and nothing of the real module's logic.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "plaintx.h"
 
@@ -51,6 +54,9 @@ __attribute__((visibility("default"))) uint16_t OPENTEXTIMPORT(const FileSpec* s
     }
     gImport.live = true;
     *handle = 1;
+    if (gImport.text.rfind("FAKE hang", 0) == 0) {
+        for (;;) pause();
+    }
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "code_page.h"
 #include "dos_glyphs.h"
 #include "output_buffer.h"
+#include "progress_bar.h"
 #include "token_fixtures.h"
 #include "token_writer.h"
 
@@ -257,6 +258,31 @@ TEST(HostOutputFormat, NamesAndExtensions) {
                 {"x/a.txt", OutputFormat::Text},  {"a.jsonl", OutputFormat::Tokens}, {"a", OutputFormat::Rtf},
                 {"a.doc", OutputFormat::Rtf},     {"d.txt/a", OutputFormat::Rtf}};
     for (const auto& r : rows) EXPECT_EQ(format_from_extension(r.path), r.format) << r.path;
+}
+
+}  // namespace
+}  // namespace ptx::host
+
+namespace ptx::host {
+namespace {
+
+TEST(HostProgressBar, ShowsFilesBytesAndRate) {
+    const struct {
+        std::size_t done, files;
+        uint64_t bytes, total;
+        double seconds;
+        std::size_t columns;
+        const char* line;
+    } rows[] = {
+        {0, 4, 0, 4000, 0.0, 80, "[........................................] 0/4 files  0 B/4.0 kB  "},
+        {2, 4, 2000, 4000, 2.0, 80, "[####################....................] 2/4 files  2.0 kB/4.0 kB  1.0 kB/s"},
+        {4, 4, 5000000, 5000000, 0.5, 80, "[########################################] 4/4 files  5.0 MB/5.0 MB  10 MB/s"},
+        {1, 2, 0, 0, 1.0, 40, "[######......] 1/2 files  0 B/0 B  0 B/s"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ProgressBar::render(r.done, r.files, r.bytes, r.total, r.seconds, r.columns), r.line);
+        EXPECT_LE(ProgressBar::render(r.done, r.files, r.bytes, r.total, r.seconds, r.columns).size(), r.columns);
+    }
 }
 
 }  // namespace
