@@ -199,7 +199,18 @@ std::size_t payload_size(uint16_t code) {
     }
 }
 
+// True when bytes [from, to) of both runs still hold their patterns.
+bool untouched(const RawCall& a, const RawCall& b, std::size_t from, std::size_t to) {
+    if (from >= to) return true;
+    static const std::vector<uint8_t> patA(65536, kPatternA);
+    static const std::vector<uint8_t> patB(65536, kPatternB);
+    return std::memcmp(a.bytes.data() + from, patA.data(), to - from) == 0 &&
+           std::memcmp(b.bytes.data() + from, patB.data(), to - from) == 0;
+}
+
 // Turns the two runs' buffers into tokens, checking the shape of each payload.
+// A written byte reads the same in both runs and an untouched one does not,
+// so the first byte where the runs differ is the first one not written.
 void decode(const RunConfig& config, const Pass& a, const Pass& b, ImportResult& out) {
     if (a.openStatus != b.openStatus || a.calls.size() != b.calls.size()) {
         out.problems.push_back("two runs of the same import differ (open " + std::to_string(a.openStatus) + "/" +
@@ -216,50 +227,38 @@ void decode(const RunConfig& config, const Pass& a, const Pass& b, ImportResult&
             out.problems.push_back(where + ": the second run answered " + token_name(cb.code));
             return;
         }
-        std::vector<bool> written(size);
-        for (std::size_t i = 0; i < size; ++i) {
-            const bool untouched = ca.bytes[i] == kPatternA && cb.bytes[i] == kPatternB;
-            written[i] = !untouched;
-            if (!untouched && ca.bytes[i] != cb.bytes[i]) {
-                out.problems.push_back(where + ": byte " + std::to_string(i) + " differs between two runs");
-                return;
-            }
+        const std::size_t g = static_cast<std::size_t>(
+            std::mismatch(ca.bytes.begin(), ca.bytes.end(), cb.bytes.begin()).first - ca.bytes.begin());
+        if (g < size && !(ca.bytes[g] == kPatternA && cb.bytes[g] == kPatternB)) {
+            out.problems.push_back(where + ": byte " + std::to_string(g) + " differs between two runs");
+            return;
         }
         Token t;
         t.code = ca.code;
         if (ca.code == IT_STRING) {
-            std::size_t g = 0;
-            while (g < size && written[g]) ++g;
             if (g < 2 || ca.bytes[g - 1] != 0) {
                 out.problems.push_back(where + ": no text byte and terminating zero at the start");
             } else {
                 t.bytes.assign(reinterpret_cast<const char*>(ca.bytes.data()), g - 1);
                 // After the text: nothing written, or (the tag rule) a zero at lpEnd alone.
-                bool tail = false;
-                for (std::size_t i = g; i + 1 < size; ++i) tail = tail || written[i];
-                if (tail) {
+                if (g < size && !untouched(ca, cb, g, size - 1)) {
                     out.problems.push_back(where + ": wrote after its terminating zero");
-                } else if (g < size && written[size - 1]) {
-                    if (ca.bytes[size - 1] != 0) out.problems.push_back(where + ": non-zero byte at lpEnd");
+                } else if (g < size && !untouched(ca, cb, size - 1, size)) {
+                    if (ca.bytes[size - 1] != 0 || cb.bytes[size - 1] != 0)
+                        out.problems.push_back(where + ": a byte other than zero at lpEnd");
                     t.tagCut = true;
                 }
             }
         } else {
-            const std::size_t p = payload_size(ca.code);
+            const std::size_t p = std::min(payload_size(ca.code), size);
             if (ca.code != IT_TAB_RULER && ca.code != IT_FACE_NAME_TABLE && ca.code != IT_FACE &&
                 ca.code != IT_ERROR && ca.code != IT_END_OF_FILE) {
                 out.problems.push_back(where + ": a token code the filter never produces");
             }
-            for (std::size_t i = p; i < size; ++i) {
-                if (written[i]) {
-                    out.problems.push_back(where + ": wrote byte " + std::to_string(i) + " beyond its " +
-                                           std::to_string(p) + "-byte payload");
-                    break;
-                }
-            }
-            if (ca.code == IT_ERROR && !(written[0] && written[1]))
-                out.problems.push_back(where + ": status not written");
-            t.bytes.assign(reinterpret_cast<const char*>(ca.bytes.data()), std::min(p, size));
+            if (!untouched(ca, cb, p, size))
+                out.problems.push_back(where + ": wrote beyond its " + std::to_string(p) + "-byte payload");
+            if (ca.code == IT_ERROR && g < 2) out.problems.push_back(where + ": status not written");
+            t.bytes.assign(reinterpret_cast<const char*>(ca.bytes.data()), p);
         }
         out.tokens.push_back(std::move(t));
     }
