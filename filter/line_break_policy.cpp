@@ -4,6 +4,8 @@
 // indent with it; empty lines, lines before a tag and, when asked, the lines
 // of tables, lists and indented text keep their line ends.
 #include "filter.h"
+#include "line_break_policy.h"
+#include "live_imports.h"
 
 namespace {
 
@@ -11,6 +13,26 @@ constexpr int16_t TAB = 9;
 constexpr int16_t LF = 10;
 constexpr int16_t CR = 13;
 constexpr int16_t SP = 32;
+
+// Where the CR lies, to give it back when its decision meets a failed read.
+struct CrMark {
+    uint16_t afterCr;  // pFileBuf just after the CR was taken
+    uint32_t filePos;  // the file position then: unchanged while the block is
+};
+
+CrMark markCr(const ImportState* pState) { return {pState->pFileBuf, pState->fileSpec.filePos}; }
+
+// Gives back the CR and everything taken after it. Only while the block that
+// holds the CR is still the one in FileBuf, which a failed read leaves as it
+// was; returns false otherwise.
+bool giveBackCr(ImportState* pState, const CrMark& mark) {
+    if (pState->fileSpec.filePos != mark.filePos) return false;
+    const auto taken = static_cast<uint16_t>(pState->pFileBuf - mark.afterCr + 1);
+    const int16_t left = pState->fileBufCnt > 0 ? pState->fileBufCnt : 0;
+    pState->pFileBuf = static_cast<uint16_t>(mark.afterCr - 1);
+    pState->fileBufCnt = static_cast<int16_t>(left + taken);
+    return true;
+}
 
 }  // namespace
 
@@ -22,7 +44,14 @@ void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
         KeepCR(pState, lpBuf);
         return;
     }
+    const CrMark mark = markCr(pState);
     const int16_t nextChar = peekChar(pState);  // consumes the LF behind the CR
+    // A look-ahead that failed to read is no end of the file: the CR waits for
+    // the text that follows it.
+    if (nextChar == END_MARKER && ptx::filter::readFailed(pState) && giveBackCr(pState, mark)) {
+        *bufUpd = ptx::filter::kCrUndecided;
+        return;
+    }
     if (nextChar == '<') {
         KeepCR(pState, lpBuf);
         if (pState->bTablesLists) pState->bKeptLastCR = 1;
@@ -31,6 +60,7 @@ void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
     }
     if (pState->bTablesLists == 0) {
         SaveOrStripCR(pState, lpBuf, bufUpd);
+        if (*bufUpd == ptx::filter::kCrUndecided && !giveBackCr(pState, mark)) *bufUpd = 0;
         return;
     }
     const bool lineKept = nextChar == SP || nextChar == TAB || nextChar == END_MARKER ||
@@ -40,6 +70,10 @@ void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
         pState->bKeptLastCR = 1;
     } else {
         SaveOrStripCR(pState, lpBuf, bufUpd);
+        if (*bufUpd == ptx::filter::kCrUndecided) {
+            if (giveBackCr(pState, mark)) return;  // nothing decided, nothing changed
+            *bufUpd = 0;
+        }
         pState->bKeptLastCR = 0;
     }
     pState->tabsThisLine = 0;
@@ -47,6 +81,10 @@ void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
 
 void SaveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
     const int16_t nextChar = peekChar(pState);  // a second LF goes too
+    if (nextChar == END_MARKER && ptx::filter::readFailed(pState)) {
+        *bufUpd = ptx::filter::kCrUndecided;  // ProcessCR gives the CR back
+        return;
+    }
     const uint8_t lastChar = pState->lastChar;
     if (lastChar == LF || lastChar == CR) {
         KeepCR(pState, lpBuf);
@@ -62,4 +100,9 @@ void SaveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
         *lpBuf = SP;
     }
     RemoveSpTab(pState);  // the next line's indent goes with the line end
+    // A read that failed among the blanks leaves the rest of them to skip
+    // before anything else is taken.
+    if (ptx::filter::readFailed(pState)) {
+        if (bool* resume = ptx::filter::live_import_blanks_pending(pState)) *resume = true;
+    }
 }

@@ -8,6 +8,7 @@ namespace {
 struct LiveImport {
     uint16_t hState;        // 0: free entry
     int16_t carriedSpaces;  // spaces taken but not yet written
+    bool blanksPending;     // a joined line's indent is still to be skipped
 };
 
 LiveImport gLiveImports[ptx::filter::kMaxLiveImports];
@@ -29,13 +30,13 @@ bool live_imports_add(uint16_t hState) {
     if (hState == 0 || find(hState)) return false;
     LiveImport* entry = find(0);
     if (!entry) return false;
-    *entry = {hState, 0};
+    *entry = {hState, 0, false};
     return true;
 }
 
 void live_imports_remove(uint16_t hState) {
     if (hState == 0) return;
-    if (LiveImport* entry = find(hState)) *entry = {0, 0};
+    if (LiveImport* entry = find(hState)) *entry = {0, 0, false};
 }
 
 ImportState* live_import_state(uint16_t hState) {
@@ -46,11 +47,21 @@ ImportState* live_import_state(uint16_t hState) {
     return reinterpret_cast<ImportState*>(ptx::plat::near_ptr(hState));
 }
 
-int16_t* live_import_carried_spaces(const ImportState* pState) {
+namespace {
+LiveImport* findState(const ImportState* pState) {
     const uint16_t hState = ptx::plat::near_addr(pState);
-    if (hState == 0) return nullptr;
-    LiveImport* entry = find(hState);
+    return hState == 0 ? nullptr : find(hState);
+}
+}  // namespace
+
+int16_t* live_import_carried_spaces(const ImportState* pState) {
+    LiveImport* entry = findState(pState);
     return entry ? &entry->carriedSpaces : nullptr;
+}
+
+bool* live_import_blanks_pending(const ImportState* pState) {
+    LiveImport* entry = findState(pState);
+    return entry ? &entry->blanksPending : nullptr;
 }
 
 }  // namespace ptx::filter

@@ -2,7 +2,8 @@
 // host is used only when it is listed here and its heap block is exactly an
 // ImportState, so a stale, closed or invented handle never reaches memory.
 // Each entry also keeps the spaces a call could not write out, so the next
-// call of the same import writes them first.
+// call of the same import writes them first, and whether a read fault cut
+// short the skipping of a joined line's indent.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,8 @@ ImportState* live_import_state(uint16_t hState);
 // The carried-space count of the import whose state is pState, or null when
 // pState is not a live import (its pending spaces then last one call only).
 int16_t* live_import_carried_spaces(const ImportState* pState);
+// Whether the blanks after a joined line end are still to be skipped (a read
+// failed among them), or null when pState is not a live import.
+bool* live_import_blanks_pending(const ImportState* pState);
 
 }  // namespace ptx::filter

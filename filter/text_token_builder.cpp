@@ -4,6 +4,7 @@
 // the buffer.
 #include "character_source_inline.h"
 #include "filter.h"
+#include "line_break_policy.h"
 #include "live_imports.h"
 #include "local_heap.h"
 #include "plain_runs.h"
@@ -64,8 +65,20 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
     int16_t nbrSpaces = carried ? *carried : 0;
     int16_t bufUpd = 0;
     bool metEnd = false;
+    // Set when a read fault leaves something to finish before any further
+    // character may be taken: the call ends there.
+    bool heldByFault = false;
 
-    while (lpBuf < lpEnd) {
+    // The indent of a joined line that a failed read left half skipped goes
+    // first; while the read keeps failing nothing else is taken.
+    bool* const blanksPending = ptx::filter::live_import_blanks_pending(pState);
+    if (blanksPending && *blanksPending) {
+        RemoveSpTab(pState);
+        if (ptx::filter::readFailed(pState)) heldByFault = true;
+        else *blanksPending = false;
+    }
+
+    while (lpBuf < lpEnd && !heldByFault) {
         if (nbrSpaces == 0 && pState->fileBufCnt > 0) {
             lpBuf = ptx::filter::copyPlainRun(pState, lpBuf, lpEnd);
             if (lpBuf >= lpEnd) break;
@@ -95,7 +108,14 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
             break;
         case CR:
             ProcessCR(pState, lpBuf, &bufUpd);
+            if (bufUpd == ptx::filter::kCrUndecided) {
+                // The CR was given back: neither handled nor recorded here.
+                heldByFault = true;
+                continue;
+            }
             lpBuf += bufUpd;
+            // The CR is handled; blanks after it that a fault kept wait.
+            if (blanksPending && *blanksPending) heldByFault = true;
             break;
         case SP:
             if (pState->bSpacesWithTab) {
@@ -130,8 +150,11 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
         }
     }
 
-    // Spaces at the end of the file reach the last token.
-    if (metEnd && nbrSpaces > 0) {
+    // Spaces at the end of the file reach the last token. A run that a failed
+    // read interrupted is no run at the end of the file: a live import keeps
+    // it for the call that reads on, so a passing fault changes no tab.
+    const bool keepRun = carried && ptx::filter::readFailed(pState);
+    if (metEnd && nbrSpaces > 0 && !keepRun) {
         SpacesToTab(pState, &nbrSpaces, lpBuf, lpEnd, &bufUpd);
         lpBuf += bufUpd;
     }

@@ -12,6 +12,7 @@
 
 
 #include "fault_injector.h"
+#include "conversion_model.h"
 #include "import_harness.h"
 #include "scripted_user.h"
 
@@ -242,52 +243,74 @@ TEST(ReadFaults, ReportedWhenNothingWasWrittenThenForgottenWhenReadsRecover) {
     }
 }
 
-// A file on removable media whose disk goes away right after the first
-// block: the look-ahead of the CR that ends that block fails, the CR is
-// decided as at the end of the file, and once the disk is back the text
-// goes on with nothing lost. Without "Keep tables" that decision is the one
-// the next line would have brought; with it, the CR goes through.
-TEST(ReadFaults, ALookAheadThatFailsDecidesTheCrAsAtTheEndOfTheFile) {
-    struct Row {
-        const char* script;
-        const char* expected;
-    };
-    const std::string line1 = std::string(99, 'a') + "\r";  // the whole first block
-    const Row rows[] = {
-        {"click 3; click 1", " next line "},
-        {"click 3; click 9; click 1", "\rnext line\r"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.script);
-        TempDir dir;
-        ASSERT_EQ(ptxplat_mark_removable(dir.path().c_str()), 0);
-        const std::string path = dir.write("t.txt", line1 + "\nnext line\r\n");
-        const std::string away = dir.path() + "/away.txt";
-        uint16_t h = 0;
-        ASSERT_EQ(openScripted(path, row.script, &h), 0);
-        ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);  // the disk is taken out
+// A file on removable media whose disk is taken out right after the open,
+// so that every read after the first block fails until it is put back. What
+// the fault interrupts waits for the text that follows instead of being
+// decided on the failure: the CR whose look-ahead cannot read, the indent of
+// a joined line that runs into the next block, a run of spaces that does.
+// The host sees the text up to that point, then IT_ERROR, and once the disk
+// is back the rest: the whole is the text of the file without the fault.
+struct DiskOutRow {
+    const char* name;
+    Options opts;
+    std::string file;   // the first 100 bytes are the first block
+    std::string first;  // the text before the fault
+};
 
-        uint8_t buf[256];
-        std::string text;
-        ASSERT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_TAB_RULER);
-        ASSERT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_STRING);
-        text += reinterpret_cast<char*>(buf);
-        EXPECT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_ERROR);
+void PrintTo(const DiskOutRow& row, std::ostream* os) { *os << row.name; }
+
+class DiskOut : public testing::TestWithParam<DiskOutRow> {};
+
+TEST_P(DiskOut, WhatTheFaultInterruptsWaitsAndTheTextIsAsWithoutIt) {
+    const DiskOutRow& row = GetParam();
+    TempDir dir;
+    ASSERT_EQ(ptxplat_mark_removable(dir.path().c_str()), 0);
+    const std::string path = dir.write("t.txt", row.file);
+    const std::string away = dir.path() + "/away.txt";
+    uint16_t h = 0;
+    ASSERT_EQ(openScripted(path, dialogScript(row.opts), &h), 0);
+    ASSERT_EQ(std::rename(path.c_str(), away.c_str()), 0);  // the disk is taken out
+
+    uint8_t buf[256];
+    ASSERT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_TAB_RULER);
+    ASSERT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_STRING);
+    std::string text = reinterpret_cast<char*>(buf);
+    EXPECT_EQ(text, row.first);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(GETTEXTIMPORTTOKEN(h, buf, sizeof buf), IT_ERROR);
         const uint16_t status = static_cast<uint16_t>(buf[0] | buf[1] << 8);
         EXPECT_NE(status, 0);
         EXPECT_NE(status, FM_EOF);
-
-        ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);  // and put back
-        for (uint16_t code = GETTEXTIMPORTTOKEN(h, buf, sizeof buf); code != IT_END_OF_FILE;
-             code = GETTEXTIMPORTTOKEN(h, buf, sizeof buf)) {
-            ASSERT_EQ(code, IT_STRING);
-            text += reinterpret_cast<char*>(buf);
-        }
-        EXPECT_EQ(text, std::string(99, 'a') + row.expected);
-        EXPECT_EQ(CLOSETEXTIMPORT(h), 0);
-        ptxplat_mark_removable(nullptr);
     }
+
+    ASSERT_EQ(std::rename(away.c_str(), path.c_str()), 0);  // and put back
+    for (uint16_t code = GETTEXTIMPORTTOKEN(h, buf, sizeof buf); code != IT_END_OF_FILE;
+         code = GETTEXTIMPORTTOKEN(h, buf, sizeof buf)) {
+        ASSERT_EQ(code, IT_STRING);
+        text += reinterpret_cast<char*>(buf);
+    }
+    EXPECT_EQ(text, modelText(row.file, row.opts));
+    EXPECT_EQ(CLOSETEXTIMPORT(h), 0);
+    ptxplat_mark_removable(nullptr);
 }
+
+const std::string kA97 = std::string(97, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DiskOut,
+    testing::Values(
+        // CR LF end the block: without the fault the CR becomes a space; on
+        // the failure it would have been kept, or a '<' after it missed.
+        DiskOutRow{"CrBeforeTheBlockEnd", {.stripCR = true}, kA97 + "aa\r\nnext line\r\n", kA97 + "aa"},
+        DiskOutRow{"CrBeforeTheBlockEndKeepTables", {.stripCR = true, .tablesLists = true},
+                   kA97 + "aa\r\nnext line\r\n", kA97 + "aa"},
+        DiskOutRow{"CrBeforeATag", {.stripCR = true}, kA97 + "aa\r\n<B>bold\r\n", kA97 + "aa"},
+        // The joined line's indent runs into the next block: the rest of it
+        // is skipped when the read succeeds, not written.
+        DiskOutRow{"IndentAcrossTheBlockEnd", {.stripCR = true}, kA97 + "\r\n    next\r\n", kA97 + " "},
+        // Two of six spaces lie in the first block: they stay one run, one TAB.
+        DiskOutRow{"SpacesAcrossTheBlockEnd", {.spaces = 3}, kA97 + "a      b", kA97 + "a"}),
+    [](const testing::TestParamInfo<DiskOutRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace ptxtest
