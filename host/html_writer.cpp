@@ -37,6 +37,8 @@ const HtmlTable& html_table() {
                 s = "&gt;";
             } else if (b == '\t') {
                 s = "\t";
+            } else if (b == 0) {
+                // A zero byte is padding, not text.
             } else if (b < 0x20 || b == 0x7F) {
                 append_utf8(s, dos_glyph(u));
             } else {

@@ -95,9 +95,17 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const auto writer = make_writer(job.format, out, base_name(name));
     const uint16_t size = settings.bufferSize;
     std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
+    // A zero byte of the file ends a string as C reads it, and with it the
+    // rest of the token's text. A document must not lose that text, so the
+    // buffer is cleared before each call and a string read up to its last
+    // byte that is not zero. The tokens format shows the payload exactly as
+    // the contract has a host read it.
+    const bool wholeStrings = job.format != OutputFormat::Tokens;
     for (;;) {
+        if (wholeStrings) std::memset(buffer.data(), 0, size);
         const uint16_t code = session.next(buffer.data(), size);
-        const std::size_t n = payload_size(code, buffer.data(), size);
+        const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer.data(), size)
+                                                                : payload_size(code, buffer.data(), size);
         writer->token(code, std::span<const uint8_t>(buffer.data(), n));
         if (code == IT_STRING) result.textBytes += n;
         if (code == IT_END_OF_FILE) break;

@@ -49,6 +49,8 @@ const RtfTable& rtf_table() {
                 t.escape[u] = "\\tab ";
             } else if (b == '\f') {
                 t.escape[u] = "\\page\n";
+            } else if (b == 0) {
+                // A zero byte is padding, not text (DOS showed a blank cell).
             } else if (b < 0x20 || b == 0x7F) {
                 t.escape[u] = control_glyph(u);
             } else {

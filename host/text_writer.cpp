@@ -28,6 +28,8 @@ void TextWriter::put_char(uint8_t b) {
     if (b == '\r') {
         out_.put('\n');
         lineOpen_ = false;
+    } else if (b == 0) {
+        // A zero byte is padding, not text.
     } else if (is_dos_glyph_byte(b) && b != '\t' && b != '\f') {
         std::string glyph;
         append_utf8(glyph, dos_glyph(b));

@@ -93,4 +93,10 @@ std::size_t payload_size(uint16_t code, const uint8_t* buffer, std::size_t bufSi
     return fixed < bufSize ? fixed : bufSize;
 }
 
+std::size_t string_extent(const uint8_t* buffer, std::size_t bufSize) {
+    std::size_t n = bufSize;
+    while (n > 0 && buffer[n - 1] == 0) --n;
+    return n;
+}
+
 }  // namespace ptx::host

@@ -13,4 +13,9 @@ const char* token_name(uint16_t code);  // "IT_STRING"; "IT_UNKNOWN" for codes o
 // the preamble tokens and IT_ERROR their fixed sizes, 0 otherwise.
 std::size_t payload_size(uint16_t code, const uint8_t* buffer, std::size_t bufSize);
 
+// The text of an IT_STRING written into a buffer that was all zeros before
+// the call: up to its last byte that is not zero, zero bytes of the file
+// inside it included.
+std::size_t string_extent(const uint8_t* buffer, std::size_t bufSize);
+
 }  // namespace ptx::host

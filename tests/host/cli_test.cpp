@@ -173,6 +173,16 @@ TEST(HostImport, FormatFromTheOutputOrTheOption) {
     EXPECT_EQ(out.out, "one two \nthree \n");
 }
 
+TEST(HostImport, TextAfterAZeroByteIsKept) {
+    TempDir d;
+    write_file(d / "nul.txt", std::string("abc\0def\r\nline two\r\n", 19));
+    const RunResult text = run_program({"import", (d / "nul.txt").string(), "-o", "-", "--format", "text"});
+    EXPECT_EQ(text.out, "abcdef\nline two\n");
+    // The tokens show the payload as the contract has a host read it.
+    const RunResult tokens = run_program({"tokens", (d / "nul.txt").string()});
+    EXPECT_TRUE(contains(tokens.out, "\"IT_STRING\",\"hex\":\"616263\",")) << tokens.out;
+}
+
 TEST(HostImport, ReplacesAnOutputOnlyWithForce) {
     TempDir d;
     write_file(d / "t.txt", kText);

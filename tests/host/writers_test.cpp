@@ -101,6 +101,7 @@ const std::vector<CharCase>& char_cases() {
         {"Ctrl-Z that ends the file", "end\r\x1a", "end\\par\n", "<p>end</p>\n", "end\n"},
         {"Ctrl-Z padding", "end\x1a\x1a\x1a", "end", "<p>end</p>\n", "end\n"},
         {"Ctrl-Z inside the text", "a\x1a" "b", "a\\u8594 ?b", "<p>a\xe2\x86\x92" "b</p>\n", "a\xe2\x86\x92" "b\n"},
+        {"zero bytes are padding", std::string("a\0\0b", 4), "ab", "<p>ab</p>\n", "ab\n"},
         {"nothing at all", "", "", "", ""},
     };
     return cases;
