@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "file_name_arrangement.h"
 #include "terminal_user.h"
 
 namespace ptx::host {
@@ -182,12 +183,14 @@ struct Worker {
     // whole process group, and each process removes its own temporary files.
     for (;;) {
         uint32_t index = 0;
-        if (!read_all(tasks, &index, sizeof index) || index >= files.size()) _exit(0);
+        if (!read_all(tasks, &index, sizeof index) || index >= files.size()) break;
         ScriptedDialog dialog(actions);
         const FileResult r = import_file(module, files[index], settings, dialog);
         const std::string wire = encode(index, r);
-        if (!write_all(results, wire.data(), wire.size())) _exit(1);
+        if (!write_all(results, wire.data(), wire.size())) break;
     }
+    release_private_dir();
+    _exit(0);
 }
 
 std::optional<Worker> spawn(const FilterModule& module, const std::vector<FileJob>& files,

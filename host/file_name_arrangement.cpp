@@ -20,11 +20,14 @@ namespace {
 // process ends.
 class PrivateDir {
 public:
-    ~PrivateDir() {
+    ~PrivateDir() { release(); }
+
+    void release() {
         if (!path_.empty() && owner_ == getpid()) {
             unregister_cleanup(path_);
             ::rmdir(path_.c_str());
         }
+        path_.clear();
     }
 
     const std::string& get(std::string* error) {
@@ -60,6 +63,8 @@ PrivateDir& private_dir() {
 }
 
 }  // namespace
+
+void release_private_dir() { private_dir().release(); }
 
 std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::string* error) {
     if (auto ansi = utf8_to_ansi(path); ansi && !ansi->empty() && ansi->size() <= kMaxAnsiName) {

@@ -34,4 +34,8 @@ private:
     std::string link_;
 };
 
+// Removes this process's private directory now (it is otherwise removed when
+// the process ends normally): for worker processes, which end with _exit.
+void release_private_dir();
+
 }  // namespace ptx::host

@@ -251,13 +251,21 @@ TEST(HostImport, AnyNameImports) {
         const RunResult rtf = run_program({"import", (d / name).string(), "--output-dir", (d / "out").string(), "--strip-cr"});
         EXPECT_EQ(rtf.status, 0) << name << rtf.err;
     }
-    // Nothing of the arranged names is left behind.
-    for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
-        const std::string n = e.path().filename().string();
-        if (n.rfind("plaintx-", 0) == 0 && n.rfind("plaintx-test-", 0) != 0) {
-            EXPECT_FALSE(fs::is_symlink(e.path())) << n;
-        }
+    // All at once, in workers: the same documents, and nothing of the
+    // arranged names is left behind.
+    fs::create_directories(d / "tmp");
+    std::vector<std::string> args = {"import", "--output-dir", (d / "all").string(), "--strip-cr", "--format", "text",
+                                     "--jobs", "3"};
+    for (const auto& name : names) args.push_back((d / name).string());
+    const RunResult all = run_program(args, {"TMPDIR=" + (d / "tmp").string()});
+    EXPECT_EQ(all.status, 0) << all.err;
+    std::size_t outputs = 0;
+    for (const auto& e : fs::directory_iterator(d / "all")) {
+        EXPECT_EQ(read_file(e.path()), plain.out) << e.path();
+        ++outputs;
     }
+    EXPECT_EQ(outputs, names.size());
+    EXPECT_TRUE(fs::is_empty(d / "tmp"));
 }
 
 TEST(HostImport, RemovableMediaGiveTheSameDocument) {

@@ -99,4 +99,18 @@ mv "$work/away/$(basename "$long")" "$long"
 keys Enter
 wait_for "EXIT=0"
 [[ -s "$work/disk.txt" ]] || fail "the import after Retry wrote nothing"
+# 4. Many files: one dialog, and its choices go to every file, also in
+#    worker processes.
+mkdir -p "$work/many"
+for i in 1 2 3; do cp "$data/HISTORY.TXT" "$work/many/H$i.TXT"; done
+start "$program" import "$work"/many/H*.TXT --output-dir "$work/many-out" --format text --jobs 2
+wait_for "Textwise import filter"
+keys Down Down Space
+wait_for "[x] Remove extra carriage returns"
+keys Enter
+wait_for "EXIT=0"
+"$program" import "$data/HISTORY.TXT" -o "$work/expected.txt" --strip-cr
+for i in 1 2 3; do
+  cmp -s "$work/expected.txt" "$work/many-out/H$i.txt" || fail "H$i.TXT did not get the dialog's choices"
+done
 echo "PASS"
