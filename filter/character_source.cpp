@@ -46,11 +46,16 @@ __attribute__((target("avx2"))) uint16_t convertAvx2(uint8_t* block, uint16_t co
         if (_mm256_movemask_epi8(bytes) == 0) continue;  // all below 128
         const __m256i low = _mm256_and_si256(bytes, lowNibble);
         const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble);
-        __m256i out = bytes;
+        // The rows are disjoint, so their lookups are simply or-ed together.
+        // (No blendv: g++ 12 gets it wrong under -funsigned-char.)
+        __m256i mapped = _mm256_setzero_si256();
+        __m256i anyRow = _mm256_setzero_si256();
         for (int r = 0; r < 8; ++r) {
             const __m256i inRow = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(8 + r)));
-            out = _mm256_blendv_epi8(out, _mm256_shuffle_epi8(rows[r], low), inRow);
+            mapped = _mm256_or_si256(mapped, _mm256_and_si256(inRow, _mm256_shuffle_epi8(rows[r], low)));
+            anyRow = _mm256_or_si256(anyRow, inRow);
         }
+        const __m256i out = _mm256_or_si256(mapped, _mm256_andnot_si256(anyRow, bytes));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), out);
     }
     return i;

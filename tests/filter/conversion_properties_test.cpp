@@ -103,7 +103,7 @@ TEST(ConversionProperties, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
                     ASSERT_EQ(r.tokens[i].code, IT_STRING);
                 }
                 EXPECT_EQ(r.tokens.back().code, IT_END_OF_FILE);
-                ASSERT_EQ(hex(r.text()), hex(expected));
+                ASSERT_TRUE(sameText(r.text(), expected));
             }
         }
     }
@@ -126,7 +126,7 @@ TEST(ConversionProperties, OptionsOffGiveTheConvertedFileWithoutLfs) {
             const ImportResult r = runImport(path, {}, bufSize);
             if (r.openStatus == PTX_NOT_TEXT) break;
             ASSERT_EQ(r.openStatus, 0);
-            EXPECT_EQ(hex(r.text()), hex(expected)) << "seed " << seed << " bufSize " << bufSize;
+            EXPECT_TRUE(sameText(r.text(), expected)) << "seed " << seed << " bufSize " << bufSize;
         }
     }
 }
@@ -148,7 +148,7 @@ TEST(ConversionProperties, EveryByteValueConvertsTheSameInEveryBlock) {
     for (const uint16_t bufSize : {uint16_t{82}, uint16_t{4096}}) {
         const ImportResult r = runImport(path, {}, bufSize);
         ASSERT_EQ(r.openStatus, 0);
-        EXPECT_EQ(hex(r.text()), hex(expected)) << "bufSize " << bufSize;
+        EXPECT_TRUE(sameText(r.text(), expected)) << "bufSize " << bufSize;
     }
 }
 
@@ -167,7 +167,7 @@ TEST(ConversionProperties, RealDosFilesGiveTheModelsText) {
             for (const uint16_t bufSize : {uint16_t{82}, uint16_t{101}, uint16_t{1024}, uint16_t{65535}}) {
                 const ImportResult r = runImport(path, opts, bufSize);
                 ASSERT_EQ(r.openStatus, 0) << name;
-                ASSERT_EQ(hex(r.text()), hex(expected)) << name << " " << describe(opts) << " bufSize " << bufSize;
+                ASSERT_TRUE(sameText(r.text(), expected)) << name << " " << describe(opts) << " bufSize " << bufSize;
             }
         }
     }

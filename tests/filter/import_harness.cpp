@@ -90,6 +90,18 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
+testing::AssertionResult sameText(const std::string& actual, const std::string& expected) {
+    if (actual == expected) return testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+    const std::size_t from = at < 16 ? 0 : at - 16;
+    auto around = [&](const std::string& s) { return from < s.size() ? hex(s.substr(from, 32)) : std::string(); };
+    return testing::AssertionFailure() << "texts differ at byte " << at << " (lengths " << actual.size()
+                                       << " and " << expected.size() << ")\n  actual   from " << from << ": "
+                                       << around(actual) << "\n  expected from " << from << ": "
+                                       << around(expected);
+}
+
 namespace {
 
 constexpr std::size_t kGuard = 32;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "plaintx.h"
 
 namespace ptxtest {
@@ -67,5 +69,9 @@ ImportResult runImport(const std::string& path, const Options& opts, uint16_t bu
 std::size_t payloadSize(uint16_t code);
 
 std::string hex(const std::string& bytes);
+
+// Success when the texts are equal; otherwise says where they first differ,
+// with the bytes around that place in hexadecimal, instead of both texts.
+testing::AssertionResult sameText(const std::string& actual, const std::string& expected);
 
 }  // namespace ptxtest
