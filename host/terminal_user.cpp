@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <clocale>
 #include <cstring>
+#include <cstdlib>
 #include <exception>
+#include <iostream>
+#include <stdexcept>
 
 #include "ansi_text.h"
 #include "conversion_options.h"
@@ -104,7 +107,14 @@ class TerminalScreen {
 public:
     TerminalScreen() {
         std::setlocale(LC_CTYPE, "");
-        initscr();
+        // newterm, unlike initscr, lets a terminal it does not know be
+        // reported instead of ending the program.
+        screen_ = newterm(nullptr, stdout, stdin);
+        if (screen_ == nullptr) {
+            const char* term = std::getenv("TERM");
+            throw std::runtime_error(std::string("cannot show the options dialog on this terminal (TERM=") +
+                                     (term != nullptr ? term : "") + "); give the options on the command line");
+        }
         raw();  // Ctrl-C is the dialog's Cancel, not the end of the program
         noecho();
         keypad(stdscr, TRUE);
@@ -119,9 +129,13 @@ public:
     ~TerminalScreen() {
         mousemask(0, nullptr);
         endwin();
+        delscreen(screen_);
     }
     TerminalScreen(const TerminalScreen&) = delete;
     TerminalScreen& operator=(const TerminalScreen&) = delete;
+
+private:
+    SCREEN* screen_ = nullptr;
 };
 
 namespace {
@@ -420,7 +434,8 @@ void TerminalDialog::end_import() {
 int TerminalDialog::next_action(void* ctx, const PtxDialogView* view, PtxDialogAction* action) {
     try {
         return static_cast<TerminalDialog*>(ctx)->on_next_action(*view, action);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::cerr << "plaintx: " << e.what() << "\n";
         return 0;
     }
 }
@@ -428,7 +443,8 @@ int TerminalDialog::next_action(void* ctx, const PtxDialogView* view, PtxDialogA
 int TerminalDialog::message_box(void* ctx, const char* caption, const char* text, uint16_t style) {
     try {
         return static_cast<TerminalDialog*>(ctx)->on_message_box(caption, text, style);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::cerr << "plaintx: " << e.what() << "\n";
         return PTX_IDOK;
     }
 }
@@ -436,7 +452,8 @@ int TerminalDialog::message_box(void* ctx, const char* caption, const char* text
 int TerminalDialog::prompt(void* ctx, const char* text, const char* fileName) {
     try {
         return static_cast<TerminalDialog*>(ctx)->on_prompt(text, fileName);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        std::cerr << "plaintx: " << e.what() << "\n";
         return PTX_IDCANCEL;
     }
 }

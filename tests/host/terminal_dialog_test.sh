@@ -99,7 +99,14 @@ mv "$work/away/$(basename "$long")" "$long"
 keys Enter
 wait_for "EXIT=0"
 [[ -s "$work/disk.txt" ]] || fail "the import after Retry wrote nothing"
-# 4. Many files: one dialog, and its choices go to every file, also in
+# 4. A terminal that curses does not know: said so, nothing hangs.
+session=$((session + 1))
+tmux -L "$socket" -f /dev/null new-session -d -s "s$session" -x 80 -y 24 \
+  "env TERM=no-such-terminal $program import $work/HISTORY.TXT -o $work/unknown.rtf; echo \"EXIT=\$?\"; sleep 600"
+wait_for "EXIT=3"
+screen | grep -qF "cannot show the options dialog on this terminal" || fail "no word of the unknown terminal"
+
+# 5. Many files: one dialog, and its choices go to every file, also in
 #    worker processes.
 mkdir -p "$work/many"
 for i in 1 2 3; do cp "$data/HISTORY.TXT" "$work/many/H$i.TXT"; done
