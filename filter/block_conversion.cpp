@@ -1,0 +1,112 @@
+// The block conversion from OEM to ANSI, in the widest steps the processor
+// offers: it runs once over every byte of the file.
+#include "block_conversion.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+#include "code_page.h"
+
+namespace ptx::filter {
+namespace {
+
+// Whether the table leaves the bytes below 128 as they are, as every OEM to
+// ANSI table does for ASCII: then only words holding a byte above 127 need
+// the table.
+bool asciiUnchanged(const uint8_t* table) {
+    for (int i = 0; i < 128; ++i) {
+        if (table[i] != i) return false;
+    }
+    return true;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PTX_HAVE_AVX2_CONVERSION 1
+
+// Converts the 32-byte pieces of block[0, count) with AVX2 and returns how
+// many bytes it converted. Each byte above 127 is looked up by its low
+// nibble in the sixteen table entries of its high nibble; bytes below 128
+// stay as they are (the caller checked that the table leaves them so).
+__attribute__((target("avx2"))) uint16_t convertAvx2(uint8_t* block, uint16_t count, const uint8_t* table) {
+    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
+    __m256i rows[8];
+    for (int r = 0; r < 8; ++r) {
+        rows[r] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 128 + 16 * r)));
+    }
+    uint16_t i = 0;
+    for (; i + 32 <= count; i = static_cast<uint16_t>(i + 32)) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
+        if (_mm256_movemask_epi8(bytes) == 0) continue;  // all below 128
+        const __m256i low = _mm256_and_si256(bytes, lowNibble);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble);
+        // The rows are disjoint, so their lookups are simply or-ed together.
+        // (No blendv: g++ 12 gets it wrong under -funsigned-char.)
+        __m256i mapped = _mm256_setzero_si256();
+        __m256i anyRow = _mm256_setzero_si256();
+        for (int r = 0; r < 8; ++r) {
+            const __m256i inRow = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(8 + r)));
+            mapped = _mm256_or_si256(mapped, _mm256_and_si256(inRow, _mm256_shuffle_epi8(rows[r], low)));
+            anyRow = _mm256_or_si256(anyRow, inRow);
+        }
+        const __m256i out = _mm256_or_si256(mapped, _mm256_andnot_si256(anyRow, bytes));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), out);
+    }
+    return i;
+}
+
+bool haveAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+bool convertAsciiUnchanged() {
+    static const bool unchanged = asciiUnchanged(ptx::plat::kOemToAnsi);
+    return unchanged;
+}
+
+}  // namespace
+
+uint16_t zeroTerminatedLength(const uint8_t* block, uint16_t count) {
+    const void* zero = std::memchr(block, 0, count);
+    return zero ? static_cast<uint16_t>(static_cast<const uint8_t*>(zero) - block) : count;
+}
+
+uint16_t convertWide(uint8_t* block, uint16_t count) {
+#if defined(PTX_HAVE_AVX2_CONVERSION)
+    static const bool wide = convertAsciiUnchanged() && haveAvx2();
+    if (wide) return convertAvx2(block, count, ptx::plat::kOemToAnsi);
+#endif
+    (void)block;
+    (void)count;
+    return 0;
+}
+
+void convertNarrow(uint8_t* block, uint16_t from, uint16_t count) {
+    const uint8_t* const table = ptx::plat::kOemToAnsi;
+    uint16_t i = from;
+    if (convertAsciiUnchanged()) {
+        constexpr uint64_t kHighs = 0x8080808080808080ull;
+        for (; i + 8 <= count; i = static_cast<uint16_t>(i + 8)) {
+            uint64_t word;
+            std::memcpy(&word, block + i, sizeof word);
+            for (uint64_t high = word & kHighs; high != 0; high &= high - 1) {
+                const int j = i + (__builtin_ctzll(high) >> 3);
+                block[j] = table[block[j]];
+            }
+        }
+    }
+    for (; i < count; ++i) block[i] = table[block[i]];
+}
+
+void convertBlock(uint8_t* block, uint16_t count) {
+    const uint16_t convert = zeroTerminatedLength(block, count);
+    convertNarrow(block, convertWide(block, convert), convert);
+}
+
+
+}  // namespace ptx::filter
