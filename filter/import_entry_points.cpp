@@ -54,7 +54,13 @@ uint16_t OpenTextImport(const FileSpec* lpFileSpec, uint16_t* lppState, uint16_t
         releaseState(hState);
         return PTX_CANCELLED;
     }
-    ptx::filter::live_imports_add(hState);  // room was checked above
+    // Room was checked before the dialog; should a host have opened other
+    // imports from inside it and taken that room, this one cannot be served.
+    if (!ptx::filter::live_imports_add(hState)) {
+        FMClose(&pState->fileSpec);
+        releaseState(hState);
+        return PTX_NO_MEMORY;
+    }
     return 0;
 }
 
