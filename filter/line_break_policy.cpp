@@ -34,6 +34,36 @@ bool giveBackCr(ImportState* pState, const CrMark& mark) {
     return true;
 }
 
+// SaveOrStripCR, which gives the CR back (through mark, when there is one)
+// rather than decide it on a look-ahead that failed to read.
+void saveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd, const CrMark* mark) {
+    const int16_t nextChar = peekChar(pState);  // a second LF goes too
+    if (nextChar == END_MARKER && ptx::filter::readFailed(pState) && mark && giveBackCr(pState, *mark)) {
+        *bufUpd = ptx::filter::kCrUndecided;
+        return;
+    }
+    const uint8_t lastChar = pState->lastChar;
+    if (lastChar == LF || lastChar == CR) {
+        KeepCR(pState, lpBuf);
+        return;
+    }
+    if (pState->bKeptLastCR == 1 && nextChar != CR) {
+        KeepCR(pState, lpBuf);
+        return;
+    }
+    if (lastChar == '-' || lastChar == SP || pState->bKeptLastCR == 1) {
+        *bufUpd = 0;
+    } else {
+        *lpBuf = SP;
+    }
+    RemoveSpTab(pState);  // the next line's indent goes with the line end
+    // A read that failed among the blanks leaves the rest of them to skip
+    // before anything else is taken.
+    if (ptx::filter::readFailed(pState)) {
+        if (bool* resume = ptx::filter::live_import_blanks_pending(pState)) *resume = true;
+    }
+}
+
 }  // namespace
 
 void KeepCR(ImportState* /*pState*/, uint8_t* lpBuf) { *lpBuf = CR; }
@@ -59,8 +89,7 @@ void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
         return;
     }
     if (pState->bTablesLists == 0) {
-        SaveOrStripCR(pState, lpBuf, bufUpd);
-        if (*bufUpd == ptx::filter::kCrUndecided && !giveBackCr(pState, mark)) *bufUpd = 0;
+        saveOrStripCR(pState, lpBuf, bufUpd, &mark);
         return;
     }
     const bool lineKept = nextChar == SP || nextChar == TAB || nextChar == END_MARKER ||
@@ -69,40 +98,13 @@ void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
         KeepCR(pState, lpBuf);
         pState->bKeptLastCR = 1;
     } else {
-        SaveOrStripCR(pState, lpBuf, bufUpd);
-        if (*bufUpd == ptx::filter::kCrUndecided) {
-            if (giveBackCr(pState, mark)) return;  // nothing decided, nothing changed
-            *bufUpd = 0;
-        }
+        saveOrStripCR(pState, lpBuf, bufUpd, &mark);
+        if (*bufUpd == ptx::filter::kCrUndecided) return;  // nothing decided, nothing changed
         pState->bKeptLastCR = 0;
     }
     pState->tabsThisLine = 0;
 }
 
 void SaveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
-    const int16_t nextChar = peekChar(pState);  // a second LF goes too
-    if (nextChar == END_MARKER && ptx::filter::readFailed(pState)) {
-        *bufUpd = ptx::filter::kCrUndecided;  // ProcessCR gives the CR back
-        return;
-    }
-    const uint8_t lastChar = pState->lastChar;
-    if (lastChar == LF || lastChar == CR) {
-        KeepCR(pState, lpBuf);
-        return;
-    }
-    if (pState->bKeptLastCR == 1 && nextChar != CR) {
-        KeepCR(pState, lpBuf);
-        return;
-    }
-    if (lastChar == '-' || lastChar == SP || pState->bKeptLastCR == 1) {
-        *bufUpd = 0;
-    } else {
-        *lpBuf = SP;
-    }
-    RemoveSpTab(pState);  // the next line's indent goes with the line end
-    // A read that failed among the blanks leaves the rest of them to skip
-    // before anything else is taken.
-    if (ptx::filter::readFailed(pState)) {
-        if (bool* resume = ptx::filter::live_import_blanks_pending(pState)) *resume = true;
-    }
+    saveOrStripCR(pState, lpBuf, bufUpd, nullptr);
 }
