@@ -17,5 +17,7 @@ esac
 
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 cmake --build "$dir"
+# Editors and clang tools find the compile commands of the normal build here.
+[[ "$dir" == build ]] && ln -sfn build/compile_commands.json compile_commands.json
 jobs=$(nproc)
 ctest --test-dir "$dir" --output-on-failure -j "$jobs"
