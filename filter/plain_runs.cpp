@@ -204,84 +204,75 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     const uint8_t* src = start;
     const uint8_t* const srcEnd = start + pState->fileBufCnt;
     const bool* const stop = kStops[(judgeCR ? 1 : 0) + (countSpaces ? 2 : 0)].data();
-    uint8_t last = pState->lastChar;
 
-    while (src < srcEnd && lpBuf < lpEnd) {
-        std::ptrdiff_t room = lpEnd - lpBuf;
-        if (srcEnd - src < room) room = srcEnd - src;
-        const uint8_t* const runEnd = src + room;
-        const uint8_t* const runStart = src;
-        bool atStop = false;
+    for (;;) {
 #if defined(__SSE2__)
         // Sixteen bytes at a time; the first marked byte needs a look, and
         // only the bytes before it are copied.
-        while (runEnd - src >= 16) {
+        if (srcEnd - src >= 16 && lpEnd - lpBuf >= 16) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
             __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(LF)),
                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(LT)));
             if constexpr (judgeCR) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CR)));
             if constexpr (countSpaces) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(SP)));
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-            if (mask != 0) {
-                const int before = __builtin_ctz(mask);
-                copyShort(lpBuf, src, before);
-                src += before;
-                lpBuf += before;
-                atStop = true;
-                break;
+            if (mask == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(lpBuf), bytes);
+                src += 16;
+                lpBuf += 16;
+                continue;
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(lpBuf), bytes);
-            src += 16;
-            lpBuf += 16;
-        }
+            const int before = __builtin_ctz(mask);
+            copyShort(lpBuf, src, before);
+            src += before;
+            lpBuf += before;
+        } else
 #endif
-        // Eight bytes at a time; the lowest marked byte of a word is the
-        // first that needs a look.
-        while (!atStop && runEnd - src >= 8) {
+        if (srcEnd - src >= 8 && lpEnd - lpBuf >= 8) {
+            // Eight bytes at a time; the lowest marked byte of a word is the
+            // first that needs a look.
             uint64_t word;
             std::memcpy(&word, src, sizeof word);
             uint64_t found = hasByte(word, LF) | hasByte(word, LT);
             if constexpr (judgeCR) found |= hasByte(word, CR);
             if constexpr (countSpaces) found |= hasByte(word, SP);
-            if (found) {
-                const int before = __builtin_ctzll(found) >> 3;
-                copyShort(lpBuf, src, before);
-                src += before;
-                lpBuf += before;
-                atStop = true;
-                break;
+            if (found == 0) {
+                std::memcpy(lpBuf, &word, sizeof word);
+                src += 8;
+                lpBuf += 8;
+                continue;
             }
-            std::memcpy(lpBuf, &word, sizeof word);
-            src += 8;
-            lpBuf += 8;
+            const int before = __builtin_ctzll(found) >> 3;
+            copyShort(lpBuf, src, before);
+            src += before;
+            lpBuf += before;
+        } else {
+            while (src < srcEnd && lpBuf < lpEnd && !stop[*src]) *lpBuf++ = *src++;
+            if (src == srcEnd || lpBuf == lpEnd) break;
         }
-        if (!atStop) {
-            while (src < runEnd && !stop[*src]) *lpBuf++ = *src++;
-        }
-        if (src != runStart) last = src[-1];
-        if (src == runEnd) break;
+        // At a byte that needs a look.
         const uint8_t ch = *src;
         if (ch == LF) {
             ++src;
-            last = LF;
         } else if (ch == LT && lpEnd - lpBuf > kTagReach) {
             *lpBuf++ = LT;
             ++src;
-            last = LT;
         } else if (countSpaces && ch == SP) {
             bool wroteTab = false;  // tabsThisLine is not read without the option
             const std::ptrdiff_t run = flushWholeRun(pState, src, srcEnd, lpBuf, lpEnd, &wroteTab);
             if (run == 0) break;
             src += run;
-            last = SP;
         } else {
             break;  // a CR to judge, a tag near the end, or a run the loop must take
         }
+        if (src == srcEnd || lpBuf == lpEnd) break;
     }
+    // Every byte taken was copied, dropped (LF) or written as its run: the
+    // last of them is the last character handled.
     const auto taken = static_cast<uint16_t>(src - start);
+    if (taken > 0) pState->lastChar = src[-1];
     pState->pFileBuf = static_cast<uint16_t>(pState->pFileBuf + taken);
     pState->fileBufCnt = static_cast<int16_t>(pState->fileBufCnt - taken);
-    pState->lastChar = last;
     return lpBuf;
 }
 
