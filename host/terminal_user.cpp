@@ -12,6 +12,7 @@
 
 #include "ansi_text.h"
 #include "conversion_options.h"
+#include "terminal_type.h"
 
 namespace ptx::host {
 
@@ -109,7 +110,7 @@ public:
         std::setlocale(LC_CTYPE, "");
         // newterm, unlike initscr, lets a terminal it does not know be
         // reported instead of ending the program.
-        screen_ = newterm(nullptr, stdout, stdin);
+        if (terminal_type_known()) screen_ = newterm(nullptr, stdout, stdin);
         if (screen_ == nullptr) {
             const char* term = std::getenv("TERM");
             throw std::runtime_error(std::string("cannot show the options dialog on this terminal (TERM=") +
