@@ -33,6 +33,32 @@ FileResult failure(const std::string& message, uint16_t status = 0) {
     return r;
 }
 
+// Hands every token of an open import to the writer. Returns 0 at the end of
+// the file, else the status of the IT_ERROR that ended it.
+uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size, bool wholeStrings,
+                     uint64_t* textBytes) {
+    std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
+    // A zero byte of the file ends a string as C reads it, and with it the
+    // rest of the token's text. A document must not lose that text, so the
+    // buffer is cleared before each call and a string read up to its last
+    // byte that is not zero. The tokens format shows the payload exactly as
+    // the contract has a host read it.
+    for (;;) {
+        if (wholeStrings) std::memset(buffer.data(), 0, size);
+        const uint16_t code = session.next(buffer.data(), size);
+        const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer.data(), size)
+                                                                : payload_size(code, buffer.data(), size);
+        writer.token(code, std::span<const uint8_t>(buffer.data(), n));
+        if (code == IT_STRING) *textBytes += n;
+        if (code == IT_END_OF_FILE) return 0;
+        if (code == IT_ERROR) {
+            const auto status = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : uint16_t{0};
+            // An error whose status did not fit the buffer is still an error.
+            return status != 0 ? status : uint16_t{0xFFFF};
+        }
+    }
+}
+
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa{}, sb{};
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -93,31 +119,15 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     result.opened = true;
     OutputBuffer out(toFile ? output->fd() : STDOUT_FILENO);
     const auto writer = make_writer(job.format, out, base_name(name));
-    const uint16_t size = settings.bufferSize;
-    std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
-    // A zero byte of the file ends a string as C reads it, and with it the
-    // rest of the token's text. A document must not lose that text, so the
-    // buffer is cleared before each call and a string read up to its last
-    // byte that is not zero. The tokens format shows the payload exactly as
-    // the contract has a host read it.
-    const bool wholeStrings = job.format != OutputFormat::Tokens;
-    for (;;) {
-        if (wholeStrings) std::memset(buffer.data(), 0, size);
-        const uint16_t code = session.next(buffer.data(), size);
-        const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer.data(), size)
-                                                                : payload_size(code, buffer.data(), size);
-        writer->token(code, std::span<const uint8_t>(buffer.data(), n));
-        if (code == IT_STRING) result.textBytes += n;
-        if (code == IT_END_OF_FILE) break;
-        if (code == IT_ERROR) {
-            const uint16_t err = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : 0;
-            out.flush();
-            FileResult r = failure(read_error_message(name, err, result.textBytes), err);
-            r.opened = true;
-            r.inputBytes = inputBytes;
-            r.textBytes = result.textBytes;
-            return r;
-        }
+    const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
+                                            job.format != OutputFormat::Tokens, &result.textBytes);
+    if (readStatus != 0) {
+        out.flush();
+        FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);
+        r.opened = true;
+        r.inputBytes = inputBytes;
+        r.textBytes = result.textBytes;
+        return r;
     }
     session.close();
     writer->finish();
