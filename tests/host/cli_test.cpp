@@ -330,6 +330,23 @@ TEST(HostBatch, WorkersWriteWhatOneProcessWrites) {
     EXPECT_EQ(messages[0], messages[1]);
 }
 
+TEST(HostBatch, AWorkerThatDiesCostsOnlyItsFile) {
+    TempDir d;
+    write_file(d / "a.txt", "first\r");
+    write_file(d / "crash.txt", "FAKE crash\r\n");
+    write_file(d / "c.txt", "third\r");
+    const RunResult run = run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "a.txt").string(),
+                                       (d / "crash.txt").string(), (d / "c.txt").string(), "--output-dir",
+                                       (d / "out").string(), "--jobs", "2", "--format", "text"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "plaintx: " + (d / "crash.txt").string() +
+                           ": the import process ended unexpectedly (Killed)\n"
+                           "plaintx: 2 of 3 files imported, 1 failed\n");
+    EXPECT_EQ(read_file(d / "out" / "a.txt"), "first\n");
+    EXPECT_EQ(read_file(d / "out" / "c.txt"), "third\n");
+    EXPECT_FALSE(fs::exists(d / "out" / "crash.txt"));
+}
+
 TEST(HostImport, CollidingOutputsAreRefused) {
     TempDir d;
     fs::create_directories(d / "a");

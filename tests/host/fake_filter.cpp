@@ -4,12 +4,14 @@
 //   FAKE read-error AFTER STATUS   IT_ERROR STATUS once AFTER bytes are out
 //   FAKE open-status STATUS        OPENTEXTIMPORT answers STATUS
 //   FAKE hang                      the first token never comes
+//   FAKE crash                     the process dies in the first token
 // It exports what the host looks up and nothing of the real module's logic.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "plaintx.h"
@@ -57,6 +59,7 @@ __attribute__((visibility("default"))) uint16_t OPENTEXTIMPORT(const FileSpec* s
     if (gImport.text.rfind("FAKE hang", 0) == 0) {
         for (;;) pause();
     }
+    if (gImport.text.rfind("FAKE crash", 0) == 0) raise(SIGKILL);
     return 0;
 }
 
