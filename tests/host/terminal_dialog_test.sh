@@ -76,6 +76,11 @@ for _ in 1 2 3; do
   sleep 0.1
 done
 screen_attrs | grep -qF $'\e[7m[ Cancel ]' || fail "Tab did not reach Cancel"
+keys BTab
+for _ in $(seq 100); do screen_attrs | grep -qF $'\e[1;7m< OK >' && break; sleep 0.05; done
+screen_attrs | grep -qF $'\e[1;7m< OK >' || fail "Shift-Tab did not go back to OK"
+keys Tab
+for _ in $(seq 100); do screen_attrs | grep -qF $'\e[7m[ Cancel ]' && break; sleep 0.05; done
 # The keys came after the click, so the click has been dealt with by now.
 screen | grep -qF "[ ] Keep tables" || fail "the disabled box took a click"
 keys Escape
