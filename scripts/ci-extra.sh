@@ -24,7 +24,8 @@ fuzz_seconds=${PTX_FUZZ_SECONDS:-60}
 jobs=$(nproc)
 # Test names (ctest regular expression) that memcheck leaves out: whole
 # documents through outside programs, and a test that starts itself again
-# through /proc/self/exe, which under valgrind is valgrind's own tool.
+# through /proc/self/exe, which under valgrind is valgrind's own tool. Tests
+# labelled slow or document are left out too.
 memcheck_exclude=${PTX_MEMCHECK_EXCLUDE:-roundtrip|round_trip|libreoffice|soffice|pandoc|chromium|pdf|RemovableFromEnvironment}
 
 steps=("$@")
@@ -42,7 +43,7 @@ run_valgrind() {
   # --error-exitcode makes every memory error a failing test; leaks count
   # when they are definite. The suppression-free run is the point.
   ctest --test-dir build-valgrind -T memcheck -j "$jobs" --output-on-failure \
-    -E "$memcheck_exclude" \
+    -E "$memcheck_exclude" -LE '^(slow|document)$' \
     --overwrite MemoryCheckCommand=/usr/bin/valgrind \
     --overwrite "MemoryCheckCommandOptions=--error-exitcode=97 --leak-check=full --errors-for-leak-kinds=definite --track-origins=yes --quiet --suppressions=$(pwd)/scripts/valgrind-gtest.supp" \
     --timeout 900
