@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # The longer checks CI runs after the normal and the sanitizer test runs:
 #
-#   1. the test suite under valgrind memcheck (build-valgrind/), leaving out
-#      the tests that convert whole documents through outside programs
-#      (office suites, pandoc, browsers): they spend their time in those
-#      programs, not in ours, and take too long under valgrind;
+#   1. the test suite under valgrind memcheck, in the normal build (build/
+#      as scripts/test.sh makes it, so built already when CI gets here),
+#      leaving out the tests that convert whole documents through outside
+#      programs (office suites, pandoc, browsers): they spend their time in
+#      those programs, not in ours, and take too long under valgrind;
 #   2. the test suite built with -funsigned-char (build-uchar/);
 #   3. a clang build of the libFuzzer harnesses with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (build-fuzz/), each fuzzer run for
 #      PTX_FUZZ_SECONDS (60) from the seeds in fuzz/corpus/.
 #
 # Every step runs even when an earlier one failed; the exit status is 1 when
-# any failed. Needs no standard input. A fuzzer that finds a fault leaves the input in
-# build-fuzz/fuzz-findings/ (print it, then keep it under fuzz/crashes/ so
+# any failed. Needs no standard input. A fuzzer that finds a fault leaves the
+# input in build-fuzz/fuzz-findings/ (printed; keep it under fuzz/crashes/ so
 # that every build replays it) and fails the run.
 #
 #   scripts/ci-extra.sh [valgrind|uchar|fuzz ...]   default: all three
@@ -36,13 +37,13 @@ scripts/deps.sh --test
 stamp() { date -u +%H:%M:%S; }
 
 run_valgrind() {
-  echo "== $(stamp) valgrind memcheck of the test suite (build-valgrind/)"
-  cmake -S . -B build-valgrind -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DPLAINTX_BUILD_BENCH=OFF >/dev/null || return 1
-  cmake --build build-valgrind || return 1
+  echo "== $(stamp) valgrind memcheck of the test suite (build/)"
+  # The same configuration as scripts/test.sh, so that nothing is rebuilt.
+  cmake -S . -B build -G Ninja >/dev/null || return 1
+  cmake --build build || return 1
   # --error-exitcode makes every memory error a failing test; leaks count
   # when they are definite. The suppression-free run is the point.
-  ctest --test-dir build-valgrind -T memcheck -j "$jobs" --output-on-failure \
+  ctest --test-dir build -T memcheck -j "$jobs" --output-on-failure \
     -E "$memcheck_exclude" -LE '^(slow|document)$' \
     --overwrite MemoryCheckCommand=/usr/bin/valgrind \
     --overwrite "MemoryCheckCommandOptions=--error-exitcode=97 --leak-check=full --errors-for-leak-kinds=definite --track-origins=yes --quiet --suppressions=$(pwd)/scripts/valgrind-gtest.supp" \
