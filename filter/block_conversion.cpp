@@ -27,33 +27,34 @@ bool asciiUnchanged(const uint8_t* table) {
 #define PTX_HAVE_AVX2_CONVERSION 1
 
 // Converts the 32-byte pieces of block[0, count) with AVX2 and returns how
-// many bytes it converted. Each byte above 127 is looked up by its low
-// nibble in the sixteen table entries of its high nibble; bytes below 128
-// stay as they are (the caller checked that the table leaves them so).
+// many bytes it converted. A byte above 127 is looked up by its low nibble
+// in the sixteen table entries of its high nibble: for row r, the byte minus
+// 128 + 16 r lies in 0..15 exactly for that row's bytes, and a saturating add
+// of 0x70 sends every other byte to 0x80 or more, which the shuffle turns
+// into zero. Bytes below 128 stay as they are (the caller checked that the
+// table leaves them so).
 __attribute__((target("avx2"))) uint16_t convertAvx2(uint8_t* block, uint16_t count, const uint8_t* table) {
-    const __m256i lowNibble = _mm256_set1_epi8(0x0F);
     __m256i rows[8];
     for (int r = 0; r < 8; ++r) {
         rows[r] = _mm256_broadcastsi128_si256(
             _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 128 + 16 * r)));
     }
+    const __m256i sixteen = _mm256_set1_epi8(16);
+    const __m256i toRow = _mm256_set1_epi8(0x70);
+    const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
     uint16_t i = 0;
     for (; i + 32 <= count; i = static_cast<uint16_t>(i + 32)) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
         if (_mm256_movemask_epi8(bytes) == 0) continue;  // all below 128
-        const __m256i low = _mm256_and_si256(bytes, lowNibble);
-        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(bytes, 4), lowNibble);
-        // The rows are disjoint, so their lookups are simply or-ed together.
-        // (No blendv: g++ 12 gets it wrong under -funsigned-char.)
+        __m256i x = _mm256_sub_epi8(bytes, high);
         __m256i mapped = _mm256_setzero_si256();
-        __m256i anyRow = _mm256_setzero_si256();
         for (int r = 0; r < 8; ++r) {
-            const __m256i inRow = _mm256_cmpeq_epi8(high, _mm256_set1_epi8(static_cast<char>(8 + r)));
-            mapped = _mm256_or_si256(mapped, _mm256_and_si256(inRow, _mm256_shuffle_epi8(rows[r], low)));
-            anyRow = _mm256_or_si256(anyRow, inRow);
+            mapped = _mm256_or_si256(mapped, _mm256_shuffle_epi8(rows[r], _mm256_adds_epu8(x, toRow)));
+            x = _mm256_sub_epi8(x, sixteen);
         }
-        const __m256i out = _mm256_or_si256(mapped, _mm256_andnot_si256(anyRow, bytes));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), out);
+        // Bytes below 128 looked up nothing and keep their value.
+        const __m256i ascii = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), bytes), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), _mm256_or_si256(mapped, ascii));
     }
     return i;
 }
