@@ -57,7 +57,7 @@ struct HeapAndHandles {
     }
 };
 
-// Opens with a scripted user; the handle location starts at `seed`.
+// Opens with a scripted user answering the dialog.
 uint16_t openScripted(const std::string& path, const std::string& script, uint16_t* handle) {
     const FileSpec spec = fileSpecFor(path);
     auto actions = ptx::ScriptedUser::parse(script, nullptr);
