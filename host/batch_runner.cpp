@@ -239,7 +239,14 @@ void retire(Worker& w) {
 std::string ended_message(const FileJob& job, pid_t pid) {
     int status = 0;
     std::string why = "the import process ended unexpectedly";
-    if (waitpid(pid, &status, WNOHANG) == pid && WIFSIGNALED(status)) {
+    // Its pipe closes a moment before the kernel reports it dead: wait a
+    // little for the cause, but never hang on a worker that lingers.
+    pid_t reaped = 0;
+    for (int tries = 0; tries < 200 && reaped == 0; ++tries) {
+        reaped = waitpid(pid, &status, WNOHANG);
+        if (reaped == 0) usleep(10 * 1000);
+    }
+    if (reaped == pid && WIFSIGNALED(status)) {
         why += std::string(" (") + strsignal(WTERMSIG(status)) + ")";
     }
     return job.input + ": " + why;

@@ -2,10 +2,13 @@
 # cmake --install into a fresh prefix, then what a host developer does with
 # it: find_package(plaintx) and build a host, pkg-config, and the installed
 # program finding its installed module.
-# Usage: install_test.sh BUILD_DIR SOURCE_DIR
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR [SANITIZER_FLAGS]
+# A sanitized module can only be loaded by a host built with the same
+# sanitizers, so the consumer is built with the flags the build used.
 set -euo pipefail
 build=$1
 here=$2
+sanitize=${3:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
@@ -17,7 +20,8 @@ done
 module=$(find "$prefix" -name libplaintx.so | head -1)
 [[ -n "$module" ]] || { echo "FAIL: the module is not installed"; exit 1; }
 
-cmake -S "$here/install_consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake -S "$here/install_consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_EXE_LINKER_FLAGS="$sanitize" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 printf 'one\r\ntwo\r\n' > "$work/t.txt"
 out=$("$work/consumer/consumer" "$work/t.txt")
