@@ -1,7 +1,11 @@
 // The three commands of the program. Each returns the exit status.
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include "command_line.h"
+#include "dialog_source.h"
 
 namespace ptx::host {
 
@@ -16,5 +20,12 @@ bool check_conversion_options(const ConversionOptions& options);
 // Both standard input and standard output are a terminal, and the command
 // line gives no import option: the person there answers the dialog.
 bool dialog_is_interactive(const ConversionOptions& options);
+
+// Who answers the dialog: the person at the terminal when the dialog is
+// interactive and the terminal is free for it, else the options (or
+// --dialog script) as a scripted user. Null, with the reason in *error,
+// when the script does not parse.
+std::unique_ptr<DialogSource> make_dialog_source(const ConversionOptions& options,
+                                                 bool terminalFree, std::string* error);
 
 }  // namespace ptx::host

@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "commands.h"
+#include "conversion_options.h"
+#include "terminal_user.h"
 
 namespace ptx::host {
 
@@ -17,6 +19,14 @@ bool check_conversion_options(const ConversionOptions& o) {
 
 bool dialog_is_interactive(const ConversionOptions& o) {
     return !o.any() && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
+std::unique_ptr<DialogSource> make_dialog_source(const ConversionOptions& options,
+                                                 bool terminalFree, std::string* error) {
+    if (terminalFree && dialog_is_interactive(options)) return std::make_unique<TerminalDialog>();
+    auto actions = dialog_actions(options, error);
+    if (!actions) return nullptr;
+    return std::make_unique<ScriptedDialog>(std::move(*actions));
 }
 
 }  // namespace ptx::host

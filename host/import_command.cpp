@@ -27,16 +27,11 @@ int run_import_command(const CommandLine& cl) {
         return kExitUsage;
     }
 
-    std::unique_ptr<DialogSource> dialog;
-    if (dialog_is_interactive(cl.conversion) && cl.output != "-") {
-        dialog = std::make_unique<TerminalDialog>();
-    } else {
-        auto actions = dialog_actions(cl.conversion, &error);
-        if (!actions) {
-            std::cerr << "plaintx: " << error << "\n";
-            return kExitUsage;
-        }
-        dialog = std::make_unique<ScriptedDialog>(std::move(*actions));
+    // A document written to standard output leaves the terminal to it.
+    const auto dialog = make_dialog_source(cl.conversion, cl.output != "-", &error);
+    if (!dialog) {
+        std::cerr << "plaintx: " << error << "\n";
+        return kExitUsage;
     }
 
     const auto module = find_module(cl.modulePath, &error);

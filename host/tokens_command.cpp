@@ -33,16 +33,10 @@ std::string open_failure_line(const FileResult& r) {
 int run_tokens_command(const CommandLine& cl) {
     if (!check_conversion_options(cl.conversion)) return kExitUsage;
     std::string error;
-    std::unique_ptr<DialogSource> dialog;
-    if (dialog_is_interactive(cl.conversion)) {
-        dialog = std::make_unique<TerminalDialog>();
-    } else {
-        auto actions = dialog_actions(cl.conversion, &error);
-        if (!actions) {
-            std::cerr << "plaintx: " << error << "\n";
-            return kExitUsage;
-        }
-        dialog = std::make_unique<ScriptedDialog>(std::move(*actions));
+    const auto dialog = make_dialog_source(cl.conversion, true, &error);
+    if (!dialog) {
+        std::cerr << "plaintx: " << error << "\n";
+        return kExitUsage;
     }
     const auto module = find_module(cl.modulePath, &error);
     if (!module) {
