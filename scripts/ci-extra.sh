@@ -24,10 +24,12 @@ exec </dev/null
 fuzz_seconds=${PTX_FUZZ_SECONDS:-60}
 jobs=$(nproc)
 # Test names (ctest regular expression) that memcheck leaves out: whole
-# documents through outside programs, and a test that starts itself again
-# through /proc/self/exe, which under valgrind is valgrind's own tool. Tests
-# labelled slow or document are left out too.
-memcheck_exclude=${PTX_MEMCHECK_EXCLUDE:-roundtrip|round_trip|libreoffice|soffice|pandoc|chromium|pdf|RemovableFromEnvironment}
+# documents through outside programs; a test that starts itself again
+# through /proc/self/exe, which under valgrind is valgrind's own tool; and
+# the batch tests, whose work is done in worker processes that valgrind does
+# not follow, and which wait a bounded time for a killed worker's status.
+# Tests labelled slow or document are left out too.
+memcheck_exclude=${PTX_MEMCHECK_EXCLUDE:-roundtrip|round_trip|libreoffice|soffice|pandoc|chromium|pdf|RemovableFromEnvironment|HostBatch}
 
 steps=("$@")
 [[ ${#steps[@]} -gt 0 ]] || steps=(valgrind uchar fuzz)
