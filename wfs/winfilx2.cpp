@@ -112,7 +112,8 @@ uint16_t FMDelete(FileSpec* spec) {
         return FM_NO_RECORD;
     }
     FMSimpleClose(spec);
-    if (!NameFitsRecord(spec)) {
+    if (!NameFitsRecord(spec) || !ptx::plat::ansi_survives_oem(spec->fullName)) {
+        // A name the DOS character set cannot hold would reach another file.
         return ptx::plat::DOSERR_PATH_NOT_FOUND;
     }
     char oemName[FS_FULLNAME_SIZE];
@@ -124,8 +125,12 @@ uint16_t FMRename(FileSpec* spec, FileSpec* target) {
     if (spec == nullptr || target == nullptr) {
         return FM_NO_RECORD;
     }
-    if (!NameFitsRecord(spec) || !NameFitsRecord(target)) {
-        return ptx::plat::DOSERR_PATH_NOT_FOUND;  // nothing closed, nothing renamed
+    if (!NameFitsRecord(spec) || !NameFitsRecord(target) ||
+        !ptx::plat::ansi_survives_oem(spec->fullName) ||
+        !ptx::plat::ansi_survives_oem(target->fullName)) {
+        // Nothing closed, nothing renamed: a name the DOS character set
+        // cannot hold would reach, or replace, another file.
+        return ptx::plat::DOSERR_PATH_NOT_FOUND;
     }
     const bool wasOpen = spec->handle != 0;
     FMSimpleClose(spec);

@@ -289,6 +289,23 @@ TEST_P(Positioned, NamesGoToTheSystemInItsOwnCharacterSet) {
     EXPECT_FALSE(file_exists(renamedUtf8));
 }
 
+// "\x8Akoda" (S with caron) has no DOS character of its own; its best fit
+// is plain "Skoda". Deleting or renaming by it must not reach that file.
+TEST_P(Positioned, ANameTheDosSetCannotHoldReachesNoOtherFile) {
+    const std::string lookalike = dir_.file("Skoda.txt");
+    write_file(lookalike, content_);
+    FileSpec caron = make_spec(dir_.file("\x8Akoda.txt"));
+    EXPECT_EQ(FMDelete(&caron), ptx::plat::DOSERR_PATH_NOT_FOUND);
+    EXPECT_TRUE(file_exists(lookalike));
+
+    FileSpec source = make_spec(path_);
+    EXPECT_EQ(FMRename(&source, &caron), ptx::plat::DOSERR_PATH_NOT_FOUND);
+    EXPECT_EQ(FMRename(&caron, &source), ptx::plat::DOSERR_PATH_NOT_FOUND);
+    EXPECT_EQ(read_file(lookalike), content_);
+    EXPECT_EQ(read_file(path_), content_);
+    EXPECT_STREQ(source.fullName, path_.c_str());
+}
+
 INSTANTIATE_TEST_SUITE_P(Media, Positioned, ::testing::Values(Media::Fixed, Media::Removable),
                          [](const auto& info) { return info.param == Media::Fixed ? "Fixed" : "Removable"; });
 
