@@ -9,7 +9,9 @@
 //   5  fault: kind b % 8 (none, read, open, lseek, close, LocalAlloc, DialogBox,
 //      prompt); bit 7 set: from the nth call on, else the nth call only
 //   6  the nth call of that kind, 1 + b
-//   7  unused
+//   7  disk out of the drive: 0 never; else from open 1 + b % 64 on the file
+//      cannot be found, once or (bit 6) for good; the prompt is answered
+//      Retry, then Cancel. Takes the place of the fault of bytes 5 and 6.
 //
 // Checked on every input: a second import at the largest buffer, with no
 // fault and whole reads, gives the same text (a transient fault costs
@@ -17,7 +19,10 @@
 // fault's status); with every option off the text is the file converted block
 // by block minus its LFs; nothing is written past bufSize or past a payload;
 // every import ends; the local heap, DOS handles and descriptors all come
-// back. Any breach prints what happened and aborts.
+// back. With the disk out: a disk that comes back after Retry costs nothing;
+// one that stays out ends the import with file not found (2), as the open's
+// status or as IT_ERROR after a prefix of the text. Any breach prints what
+// happened and aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +33,7 @@
 #include "dos_services.h"
 #include "open_file.h"
 #include "plaintx.h"
+#include "support/disk_out.h"
 #include "support/import_run.h"
 #include "support/plain_text_model.h"
 #include "support/temp_dir.h"
@@ -40,9 +46,15 @@ constexpr std::size_t kHeader = 8;
 constexpr std::size_t kMaxFile = 1 << 18;
 const char* const kKinds[] = {"", "read", "open", "lseek", "close", "LocalAlloc", "DialogBox", "prompt"};
 
+int g_diskOutFrom = 0;  // for the report: the open the disk left at, 0 for none
+bool g_diskOutForGood = false;
+
 std::string describe(const RunConfig& c) {
     std::string s = "options " + c.options.name() + ", bufSize " + std::to_string(c.bufSize) + ", read chunk " +
                     std::to_string(c.readChunk);
+    if (g_diskOutFrom) {
+        s += ", disk out from open #" + std::to_string(g_diskOutFrom) + (g_diskOutForGood ? " for good" : " once");
+    }
     if (c.fault) {
         s += ", fault " + c.fault->kind + " #" + std::to_string(c.fault->nth) +
              (c.fault->persistent ? " on" : " once");
@@ -129,6 +141,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const std::string want = normalise_text(plain_import_text(file));
             if (refText != want) fail(ref, "options off: not the converted file: " + show(refText, want));
         }
+    }
+
+    g_diskOutFrom = data[7] ? 1 + data[7] % 64 : 0;
+    g_diskOutForGood = data[7] & 0x40;
+    if (g_diskOutFrom) {
+        // The first prompt is answered Retry; with none installed, the next is Cancel.
+        run.fault = ptx::plat::FaultPlan{"prompt", 1, false, 5};
+        run.onRunStart = [] { DiskOutHook::restart(); };
+        const DiskOutHook hook(g_diskOutFrom, g_diskOutForGood);
+        const ImportResult m = run_import(run);
+        check_contract(run, m);
+        const std::string text = text_of(m.tokens);
+        if (m.openStatus != 0) {
+            if (m.openStatus != ptx::plat::DOSERR_FILE_NOT_FOUND && m.openStatus != r.openStatus)
+                fail(run, "disk out: the open failed with " + std::to_string(m.openStatus));
+            return 0;
+        }
+        if (r.openStatus != 0) fail(run, "disk out: the open succeeded, but not with the disk in");
+        for (const Token& t : m.tokens) {
+            if (t.code == IT_ERROR && status_of(t) != ptx::plat::DOSERR_FILE_NOT_FOUND)
+                fail(run, "disk out: IT_ERROR carries " + std::to_string(status_of(t)));
+        }
+        if (!g_diskOutForGood || m.tokens.back().code == IT_END_OF_FILE) {
+            if (text != refText) fail(run, "disk out: the text changed: " + show(text, refText));
+        } else if (!is_prefix(text, refText)) {
+            fail(run, "disk out for good: the text is no prefix: " + show(text, refText));
+        }
+        return 0;
     }
 
     const ImportResult m = run_import(run);

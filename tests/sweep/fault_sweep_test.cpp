@@ -26,10 +26,10 @@
 #include "dos_services.h"
 #include "open_file.h"
 #include "plaintx.h"
+#include "support/disk_out.h"
 #include "support/import_run.h"
 #include "support/temp_dir.h"
 #include "sweep_inputs.h"
-#include "syscalls.h"
 
 using namespace ptx::proof;
 
@@ -57,36 +57,6 @@ struct Config {
         return input->name + ", options " + options.name() + ", bufSize " + std::to_string(bufSize) +
                (removable ? ", removable" : ", fixed disk");
     }
-};
-
-// The disk leaves the drive: the nth open (and with forGood every later one)
-// finds no file. Counted afresh at each run of an import.
-struct DiskOut {
-    static inline int opens = 0;
-    static inline int from = 0;
-    static inline bool forGood = false;
-    static inline int (*inner)(const char*, int, mode_t) = nullptr;
-    static int open(const char* path, int flags, mode_t mode) {
-        ++opens;
-        if (opens == from || (forGood && opens >= from)) {
-            errno = ENOENT;
-            return -1;
-        }
-        return inner(path, flags, mode);
-    }
-};
-
-class DiskOutHook {
-public:
-    DiskOutHook(int from, bool forGood) {
-        DiskOut::from = from;
-        DiskOut::forGood = forGood;
-        DiskOut::inner = ptx::plat::sys().open;
-        ptx::plat::syscall_set("open", reinterpret_cast<void*>(&DiskOut::open));
-    }
-    ~DiskOutHook() { ptx::plat::syscall_set("open", reinterpret_cast<void*>(DiskOut::inner)); }
-    DiskOutHook(const DiskOutHook&) = delete;
-    DiskOutHook& operator=(const DiskOutHook&) = delete;
 };
 
 class Sweep {
@@ -273,7 +243,7 @@ private:
                 ++(forGood ? f.persistent : f.transient);
                 DiskOutHook hook(static_cast<int>(n), forGood);
                 RunConfig r = base;
-                r.onRunStart = [] { DiskOut::opens = 0; };
+                r.onRunStart = [] { DiskOutHook::restart(); };
                 r.fault = ptx::plat::FaultPlan{"prompt", 1, false, EIO};  // the first prompt: Retry
                 const ImportResult res = run_import(r);
                 const std::string kind = "disk out";
