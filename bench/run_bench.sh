@@ -50,10 +50,8 @@ if [[ ! -x /usr/bin/time ]]; then
   fi
 fi
 
-# -O2: g++ 12 at -O3 warns falsely (-Wrestrict) inside std::string, and the
-# project builds with -Werror.
-echo "== building (Release, -O2) in $build" >&2
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+echo "== building (Release) in $build" >&2
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPLAINTX_BUILD_TESTS=OFF -DPLAINTX_BUILD_BENCH=ON >/dev/null
 targets=(plaintx_program plaintx read_1024 gen_dos_text)
 cmake --build "$build" --target "${targets[@]}" >/dev/null 2>&1 ||
@@ -202,7 +200,7 @@ report() {
   echo
   echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores,"
   echo "$(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)."
-  echo "Compiler: $(c++ --version | head -1). Build: Release, -O2."
+  echo "Compiler: $(c++ --version | head -1). Build: Release (-O3)."
   echo "Input: generated code page 437 text, CR LF line ends (\`bench/gen_dos_text\`, seed 1)."
   echo "Conversion options of the plaintx runs: ${options:-none (every option off)}."
   echo "Output of every command goes to /dev/null; the page cache is warm."
