@@ -12,8 +12,10 @@
 # checks the targets, and writes bench/RESULTS.md.
 #
 #   bench/run_bench.sh [--runs N] [--sizes "1M 200M 1G"] [--work DIR]
-#                      [--build DIR] [--no-results] [--options "ARGS"]
+#                      [--build DIR] [--no-results] [--options "ARGS"] [--profile]
 #
+# --profile adds where the time goes (perf, when installed) for the three
+# plaintx runs on the largest file but one.
 # --options gives the conversion options of every plaintx run (for example
 # "--strip-cr --spaces 3"); by default the import runs with every option off.
 # Exits 1 when a target is missed, 2 on a usage or build error.
@@ -27,6 +29,7 @@ work=${TMPDIR:-/tmp}/plaintx-bench
 build=$root/build-bench
 write_results=1
 options=""
+profile=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -35,6 +38,7 @@ while [[ $# -gt 0 ]]; do
     --build) build=$2; shift 2 ;;
     --no-results) write_results=0; shift ;;
     --options) options=$2; shift 2 ;;
+    --profile) profile=1; shift ;;
     -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -245,7 +249,32 @@ cmd_label() {
   esac
 }
 
-out=$(report)
+# profile NAME: the functions that take the time of one run, by share.
+profile_of() {
+  local name=$1 data
+  data=$(mktemp)
+  # shellcheck disable=SC2046
+  perf record -q -F 4999 -o "$data" $(cmd_of "$name" "$f") <"$f" >/dev/null 2>&1 || { rm -f "$data"; return; }
+  echo
+  echo "### $(cmd_label "$name")"
+  echo
+  echo '```'
+  perf report -i "$data" --no-children --sort symbol --stdio 2>/dev/null |
+    grep -E '^ +[0-9]+\.[0-9]+%' | head -8 | sed -E 's/[ -]+$//; s/  +/  /g'
+  echo '```'
+  rm -f "$data"
+}
+
+profiles=""
+if [[ $profile -eq 1 ]] && command -v perf >/dev/null; then
+  profiles=$(
+    echo
+    echo "## Where the time goes ($main_size file, perf)"
+    for name in filter-only import-text import-rtf; do profile_of "$name"; done
+  )
+fi
+
+out=$(report; echo "$profiles")
 echo "$out"
 if [[ $write_results -eq 1 ]]; then
   echo "$out" >"$root/bench/RESULTS.md"
