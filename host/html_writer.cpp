@@ -1,5 +1,6 @@
 #include "html_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -7,7 +8,6 @@
 #include "code_page.h"
 #include "dos_glyphs.h"
 #include "output_buffer.h"
-#include "plain_run.h"
 #include "plaintx.h"
 
 namespace ptx::host {
@@ -17,14 +17,17 @@ namespace {
 // HTML cannot hold control characters; they are written as the pictures a
 // DOS screen showed for them, as in the other formats. Code page 1252 leaves
 // five bytes undefined; they become U+FFFD.
+// In `fast`, paragraph and page ends and Ctrl-Z stop the loop: they change
+// the writer's state.
 struct HtmlTable {
     std::array<std::string, 256> form;
-    std::array<bool, 256> literal{};
+    EscapeTable fast;
 };
 
 const HtmlTable& html_table() {
     static const HtmlTable table = [] {
         HtmlTable t;
+        const LiteralBytes literal{{'&', '<', '>', '>'}, {'\t', '\t'}};
         const auto& utf8 = ansi_utf8_table();
         for (int b = 0; b < 256; ++b) {
             const auto u = static_cast<uint8_t>(b);
@@ -49,9 +52,13 @@ const HtmlTable& html_table() {
                     s.assign(utf8[u].bytes, utf8[u].len);
                 }
             }
-            t.literal[u] = (b >= 0x20 && b < 0x7F && b != '&' && b != '<' && b != '>') || b == '\t';
             t.form[u] = std::move(s);
         }
+        std::array<std::string_view, 256> forms;
+        std::array<bool, 256> stops{};
+        for (std::size_t b = 0; b < 256; ++b) forms[b] = t.form[b];
+        stops[kCtrlZ] = stops['\r'] = stops['\f'] = true;
+        t.fast = make_escape_table(forms, stops, literal);
         return t;
     }();
     return table;
@@ -138,24 +145,25 @@ void HtmlWriter::text(std::span<const uint8_t> bytes) {
     const HtmlTable& t = html_table();
     const uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
-    auto emit = [this](uint8_t b) { put_char(b); };
     std::size_t i = 0;
     while (i < n) {
-        std::size_t j = i + plain_run<'&', '<', '>'>(p + i, n - i, t.literal);
-        if (j > i) {
-            eof_.release(emit);
-            open_paragraph();
-            paragraphEmpty_ = false;
-            out_.write(reinterpret_cast<const char*>(p + i), j - i);
-        }
-        if (j == n) break;
-        if (p[j] == kCtrlZ) {
+        if (p[i] == kCtrlZ) {
             ++eof_.pending;
-        } else {
-            eof_.release(emit);
-            put_char(p[j]);
+            ++i;
+            continue;
         }
-        i = j + 1;
+        eof_.release([this](uint8_t b) { put_char(b); });
+        if (t.fast.length[p[i]] == kStopByte) {
+            put_char(p[i]);
+            ++i;
+            continue;
+        }
+        open_paragraph();
+        paragraphEmpty_ = false;
+        const std::size_t slice = std::min(n - i, kEscapeSlice);
+        const EscapeResult r = escape_text(t.fast, p + i, slice, out_.claim(escape_room(slice)));
+        out_.commit(r.written);
+        i += r.consumed;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include "document_setup.h"
 #include "eof_mark_hold.h"
+#include "escaped_text.h"
 #include "token_writer.h"
 
 namespace ptx::host {

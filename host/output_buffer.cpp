@@ -44,6 +44,22 @@ void OutputBuffer::write_slow(std::string_view s) {
     }
 }
 
+char* OutputBuffer::claim_slow(std::size_t n) {
+    drain();
+    if (n <= capacity_) return buf_.get();
+    if (n > spillSize_) {
+        spill_ = std::make_unique_for_overwrite<char[]>(n);
+        spillSize_ = n;
+    }
+    spilled_ = true;
+    return spill_.get();
+}
+
+void OutputBuffer::commit_spill(std::size_t n) {
+    spilled_ = false;
+    write_slow(std::string_view(spill_.get(), n));
+}
+
 bool OutputBuffer::flush() {
     drain();
     return error_ == 0;

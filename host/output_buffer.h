@@ -34,6 +34,20 @@ public:
     }
     void write(const char* p, std::size_t n) { write(std::string_view(p, n)); }
 
+    // Room for n bytes to be written in place; commit() then says how many
+    // of them hold output. Nothing else may be written in between.
+    char* claim(std::size_t n) {
+        if (n <= capacity_ - len_) return buf_.get() + len_;
+        return claim_slow(n);
+    }
+    void commit(std::size_t n) {
+        if (spilled_) {
+            commit_spill(n);
+        } else {
+            len_ += n;
+        }
+    }
+
     // Hands everything to the target. False once any write has failed.
     bool flush();
     int error() const { return error_; }  // errno of the first failure, 0 if none
@@ -42,6 +56,8 @@ public:
 private:
     void drain();
     void write_slow(std::string_view s);
+    char* claim_slow(std::size_t n);
+    void commit_spill(std::size_t n);
 
     int fd_ = -1;
     std::string* target_ = nullptr;
@@ -50,6 +66,10 @@ private:
     std::size_t len_ = 0;
     uint64_t flushed_ = 0;
     int error_ = 0;
+    // A claim larger than the whole buffer is served from here.
+    std::unique_ptr<char[]> spill_;
+    std::size_t spillSize_ = 0;
+    bool spilled_ = false;
 };
 
 }  // namespace ptx::host

@@ -1,5 +1,6 @@
 #include "rtf_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -7,7 +8,6 @@
 #include "code_page.h"
 #include "dos_glyphs.h"
 #include "output_buffer.h"
-#include "plain_run.h"
 #include "plaintx.h"
 
 namespace ptx::host {
@@ -37,10 +37,11 @@ std::string control_glyph(uint8_t b) {
 const RtfTable& rtf_table() {
     static const RtfTable table = [] {
         RtfTable t;
+        const LiteralBytes literal{{'\\', '{', '}', '}'}, {' ', ' '}};
         for (int b = 0; b < 256; ++b) {
             const auto u = static_cast<uint8_t>(b);
-            if (b >= 0x20 && b < 0x7F && b != '\\' && b != '{' && b != '}') {
-                t.literal[u] = true;
+            if (literal.contains(u)) {
+                t.escape[u] = std::string(1, static_cast<char>(b));
             } else if (b == '\\' || b == '{' || b == '}') {
                 t.escape[u] = std::string("\\") + static_cast<char>(b);
             } else if (b == '\r') {
@@ -59,6 +60,11 @@ const RtfTable& rtf_table() {
                 t.escape[u] = hex;
             }
         }
+        std::array<std::string_view, 256> forms;
+        std::array<bool, 256> stops{};
+        for (std::size_t b = 0; b < 256; ++b) forms[b] = t.escape[b];
+        stops[kCtrlZ] = true;
+        t.fast = make_escape_table(forms, stops, literal);
         return t;
     }();
     return table;
@@ -149,24 +155,20 @@ void RtfWriter::put_escaped(uint8_t b) {
 }
 
 void RtfWriter::text(std::span<const uint8_t> bytes) {
-    const RtfTable& t = table_;
     const uint8_t* p = bytes.data();
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        std::size_t j = i + plain_run<'\\', '{', '}'>(p + i, n - i, t.literal);
-        if (j > i) {
-            eof_.release([this](uint8_t b) { put_escaped(b); });
-            out_.write(reinterpret_cast<const char*>(p + i), j - i);
-        }
-        if (j == n) break;
-        if (p[j] == kCtrlZ) {
+        if (p[i] == kCtrlZ) {
             ++eof_.pending;
-        } else {
-            eof_.release([this](uint8_t b) { put_escaped(b); });
-            put_escaped(p[j]);
+            ++i;
+            continue;
         }
-        i = j + 1;
+        eof_.release([this](uint8_t b) { put_escaped(b); });
+        const std::size_t slice = std::min(n - i, kEscapeSlice);
+        const EscapeResult r = escape_text(table_.fast, p + i, slice, out_.claim(escape_room(slice)));
+        out_.commit(r.written);
+        i += r.consumed;
     }
 }
 

@@ -7,14 +7,16 @@
 
 #include "document_setup.h"
 #include "eof_mark_hold.h"
+#include "escaped_text.h"
 #include "token_writer.h"
 
 namespace ptx::host {
 
-// How each ANSI byte is written: escape, unless literal (as itself).
+// How each ANSI byte is written; in `fast` a Ctrl-Z stops the loop, since
+// whether it is written depends on what follows it.
 struct RtfTable {
     std::array<std::string, 256> escape;
-    std::array<bool, 256> literal{};
+    EscapeTable fast;
 };
 const RtfTable& rtf_table();
 

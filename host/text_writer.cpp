@@ -1,69 +1,81 @@
 #include "text_writer.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 #include "ansi_text.h"
 #include "dos_glyphs.h"
+#include "escaped_text.h"
 #include "output_buffer.h"
-#include "plain_run.h"
 #include "plaintx.h"
 
 namespace ptx::host {
 
 namespace {
-const std::array<bool, 256>& literal_table() {
-    static const auto table = [] {
-        std::array<bool, 256> t{};
-        for (int b = 0x20; b < 0x7F; ++b) t[b] = true;
-        t['\t'] = t['\f'] = true;
+
+struct TextForms {
+    std::array<std::string, 256> utf8;
+    EscapeTable fast;
+};
+
+// Tab and form feed go out as they are; a paragraph end becomes a line feed.
+const TextForms& text_forms() {
+    static const TextForms table = [] {
+        TextForms t;
+        const LiteralBytes literal{{0x7F, 0x7F, 0x7F, 0x7F}, {'\t', '\f'}};
+        for (int b = 0; b < 256; ++b) {
+            const auto u = static_cast<uint8_t>(b);
+            std::string& s = t.utf8[u];
+            if (b == '\r') {
+                s = "\n";
+            } else if (b == 0) {
+                // A zero byte is padding, not text.
+            } else if (is_dos_glyph_byte(u) && b != '\t' && b != '\f') {
+                append_utf8(s, dos_glyph(u));
+            } else {
+                const Utf8Char& c = ansi_utf8_table()[u];
+                s.assign(c.bytes, c.len);
+            }
+        }
+        std::array<std::string_view, 256> forms;
+        std::array<bool, 256> stops{};
+        for (std::size_t b = 0; b < 256; ++b) forms[b] = t.utf8[b];
+        stops[kCtrlZ] = true;
+        t.fast = make_escape_table(forms, stops, literal);
         return t;
     }();
     return table;
 }
+
 }  // namespace
 
 TextWriter::TextWriter(OutputBuffer& out) : out_(out) {}
 
-void TextWriter::put_char(uint8_t b) {
-    if (b == '\r') {
-        out_.put('\n');
-        lineOpen_ = false;
-    } else if (b == 0) {
-        // A zero byte is padding, not text.
-    } else if (is_dos_glyph_byte(b) && b != '\t' && b != '\f') {
-        std::string glyph;
-        append_utf8(glyph, dos_glyph(b));
-        out_.write(glyph);
-        lineOpen_ = true;
-    } else {
-        const Utf8Char& c = ansi_utf8_table()[b];
-        out_.write(c.bytes, c.len);
-        lineOpen_ = true;
-    }
-}
-
 void TextWriter::token(uint16_t code, std::span<const uint8_t> payload) {
     if (code != IT_STRING) return;
+    const TextForms& forms = text_forms();
     const uint8_t* p = payload.data();
     const std::size_t n = payload.size();
-    auto emit = [this](uint8_t b) { put_char(b); };
     std::size_t i = 0;
     while (i < n) {
-        // Plain ASCII goes out as it is, in runs.
-        std::size_t j = i + plain_run<>(p + i, n - i, literal_table());
-        if (j > i) {
-            eof_.release(emit);
-            out_.write(reinterpret_cast<const char*>(p + i), j - i);
-            lineOpen_ = true;
-        }
-        if (j == n) break;
-        if (p[j] == kCtrlZ) {
+        if (p[i] == kCtrlZ) {
             ++eof_.pending;
-        } else {
-            eof_.release(emit);
-            put_char(p[j]);
+            ++i;
+            continue;
         }
-        i = j + 1;
+        eof_.release([&](uint8_t b) {
+            out_.write(forms.utf8[b]);
+            lineOpen_ = true;
+        });
+        const std::size_t slice = std::min(n - i, kEscapeSlice);
+        char* dst = out_.claim(escape_room(slice));
+        const EscapeResult r = escape_text(forms.fast, p + i, slice, dst);
+        // Every form but a paragraph end's holds something other than a
+        // line feed, so the last byte written tells whether a line is open.
+        if (r.written > 0) lineOpen_ = dst[r.written - 1] != '\n';
+        out_.commit(r.written);
+        i += r.consumed;
     }
 }
 

@@ -13,8 +13,6 @@ public:
     void finish() override;
 
 private:
-    void put_char(uint8_t b);
-
     OutputBuffer& out_;
     EofMarkHold eof_;
     bool lineOpen_ = false;  // text written since the last line end
