@@ -16,34 +16,70 @@ bool has_avx2() {
     return yes;
 }
 
+namespace {
+
+// The bytes of the vector at p that are not literal, one bit each.
+__attribute__((target("avx2"))) inline uint32_t others_mask(const uint8_t* p, const __m256i* classes) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // A signed compare: 0x20 to 0x7F pass, bytes from 0x80 are negative.
+    const __m256i printable = _mm256_cmpgt_epi8(v, classes[0]);
+    const __m256i control = _mm256_or_si256(_mm256_cmpeq_epi8(v, classes[2]), _mm256_cmpeq_epi8(v, classes[3]));
+    const __m256i special =
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, classes[1]),
+                        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, classes[4]), _mm256_cmpeq_epi8(v, classes[5])),
+                                        _mm256_or_si256(_mm256_cmpeq_epi8(v, classes[6]), _mm256_cmpeq_epi8(v, classes[7]))));
+    const __m256i literal = _mm256_andnot_si256(special, _mm256_or_si256(printable, control));
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(literal));
+}
+
+__attribute__((target("avx2"))) inline void copy32(char* d, const uint8_t* p) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+}
+
+}  // namespace
+
 __attribute__((target("avx2"))) EscapeResult escape_text_avx2(const EscapeTable& table, const uint8_t* text,
                                                                std::size_t n, char* out) {
     const LiteralBytes& lit = table.literal;
-    const __m256i belowPrintable = _mm256_set1_epi8(0x1F);
-    const __m256i del = _mm256_set1_epi8(0x7F);
-    const __m256i s0 = _mm256_set1_epi8(static_cast<char>(lit.specials[0]));
-    const __m256i s1 = _mm256_set1_epi8(static_cast<char>(lit.specials[1]));
-    const __m256i s2 = _mm256_set1_epi8(static_cast<char>(lit.specials[2]));
-    const __m256i s3 = _mm256_set1_epi8(static_cast<char>(lit.specials[3]));
-    const __m256i c0 = _mm256_set1_epi8(static_cast<char>(lit.controls[0]));
-    const __m256i c1 = _mm256_set1_epi8(static_cast<char>(lit.controls[1]));
-
+    const __m256i classes[8] = {
+        _mm256_set1_epi8(0x1F),
+        _mm256_set1_epi8(0x7F),
+        _mm256_set1_epi8(static_cast<char>(lit.controls[0])),
+        _mm256_set1_epi8(static_cast<char>(lit.controls[1])),
+        _mm256_set1_epi8(static_cast<char>(lit.specials[0])),
+        _mm256_set1_epi8(static_cast<char>(lit.specials[1])),
+        _mm256_set1_epi8(static_cast<char>(lit.specials[2])),
+        _mm256_set1_epi8(static_cast<char>(lit.specials[3])),
+    };
     char* d = out;
     std::size_t i = 0;
+    // Every byte that needs its form of one vector is handled from the one
+    // mask: the literal bytes between two of them go out as a 32-byte copy,
+    // which may read up to a vector past the one scanned.
+    while (i + 64 <= n) {
+        uint32_t others = others_mask(text + i, classes);
+        std::size_t at = 0;
+        while (others != 0) {
+            const auto k = static_cast<std::size_t>(__builtin_ctz(others));
+            others &= others - 1;
+            copy32(d, text + i + at);
+            d += k - at;
+            const uint8_t b = text[i + k];
+            const uint8_t len = table.length[b];
+            if (len == kStopByte) return {i + k, static_cast<std::size_t>(d - out)};
+            std::memcpy(d, table.form[b].data(), kMaxEscapeLength);
+            d += len;
+            at = k + 1;
+        }
+        copy32(d, text + i + at);
+        d += 32 - at;
+        i += 32;
+    }
+    // Near the end, where no vector may be read past the text: a vector at
+    // the first byte that needs its form.
     while (i + 32 <= n) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + i));
-        // A signed compare: 0x20 to 0x7F pass, bytes from 0x80 are negative.
-        const __m256i printable = _mm256_cmpgt_epi8(v, belowPrintable);
-        const __m256i control = _mm256_or_si256(_mm256_cmpeq_epi8(v, c0), _mm256_cmpeq_epi8(v, c1));
-        const __m256i special = _mm256_or_si256(
-            _mm256_cmpeq_epi8(v, del),
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, s0), _mm256_cmpeq_epi8(v, s1)),
-                            _mm256_or_si256(_mm256_cmpeq_epi8(v, s2), _mm256_cmpeq_epi8(v, s3))));
-        const __m256i literal = _mm256_andnot_si256(special, _mm256_or_si256(printable, control));
-        const auto others = ~static_cast<uint32_t>(_mm256_movemask_epi8(literal));
-        // The whole vector goes out; what follows the first byte that is not
-        // literal is overwritten by its form and the next vector.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+        const uint32_t others = others_mask(text + i, classes);
+        copy32(d, text + i);
         if (others == 0) {
             i += 32;
             d += 32;
