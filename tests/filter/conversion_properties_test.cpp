@@ -13,6 +13,7 @@
 
 #include "conversion_model.h"
 #include "import_harness.h"
+#include "plain_runs.h"
 
 namespace ptxtest {
 namespace {
@@ -75,7 +76,7 @@ std::string describe(const Options& o) {
            " mono=" + std::to_string(o.mono) + " spaces=" + std::to_string(o.spaces);
 }
 
-TEST(ConversionProperties, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
+void checkTextIsTheModelsForEveryBufferSizeAndOptionSet() {
     TempDir dir;
     int imported = 0;
     uint32_t seed = 1;
@@ -109,6 +110,18 @@ TEST(ConversionProperties, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
     }
     // Most generated files pass the text check.
     EXPECT_GT(imported, static_cast<int>(fileLengths().size() * kOptionSets.size() * kBufferSizes.size() / 2));
+}
+
+TEST(ConversionProperties, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
+    checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
+}
+
+// The text loop's 32-byte scan is used where the processor has AVX2; the
+// narrower scans that other processors use must give the same text.
+TEST(ConversionProperties, TextIsTheModelsWithoutTheWideScan) {
+    const bool was = ptx::filter::setWideScan(false);
+    checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
+    ptx::filter::setWideScan(was);
 }
 
 // With every option off the text is the file converted block by block,
