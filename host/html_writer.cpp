@@ -66,6 +66,8 @@ const HtmlTable& html_table() {
 
 }  // namespace
 
+const EscapeTable& html_escape_table() { return html_table().fast; }
+
 std::string html_escape(std::string_view utf8) {
     std::string out;
     for (char c : utf8) {

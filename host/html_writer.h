@@ -32,6 +32,10 @@ private:
     bool paragraphEmpty_ = true;
 };
 
+// Each byte's form in a paragraph; paragraph and page ends and Ctrl-Z stop
+// the loop.
+const EscapeTable& html_escape_table();
+
 // Escapes &, <, > and " for HTML text and attribute values.
 std::string html_escape(std::string_view utf8);
 

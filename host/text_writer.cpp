@@ -50,6 +50,8 @@ const TextForms& text_forms() {
 
 }  // namespace
 
+const EscapeTable& text_escape_table() { return text_forms().fast; }
+
 TextWriter::TextWriter(OutputBuffer& out) : out_(out) {}
 
 void TextWriter::token(uint16_t code, std::span<const uint8_t> payload) {

@@ -2,9 +2,13 @@
 #pragma once
 
 #include "eof_mark_hold.h"
+#include "escaped_text.h"
 #include "token_writer.h"
 
 namespace ptx::host {
+
+// Each byte's UTF-8; a Ctrl-Z stops the loop.
+const EscapeTable& text_escape_table();
 
 class TextWriter final : public TokenWriter {
 public:
