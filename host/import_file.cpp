@@ -40,14 +40,18 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
     std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
     // A zero byte of the file ends a string as C reads it, and with it the
     // rest of the token's text. A document must not lose that text, so the
-    // buffer is cleared before each call and a string read up to its last
-    // byte that is not zero. The tokens format shows the payload exactly as
-    // the contract has a host read it.
+    // buffer is all zero before each call and a string read up to its last
+    // byte that is not zero. Past that byte a string leaves only zeros, so
+    // clearing the bytes up to it is enough; after any other token the whole
+    // buffer is cleared. The tokens format shows the payload exactly as the
+    // contract has a host read it.
+    std::size_t dirty = 0;  // buffer[dirty, size) is all zero
     for (;;) {
-        if (wholeStrings) std::memset(buffer.data(), 0, size);
+        if (wholeStrings) std::memset(buffer.data(), 0, dirty);
         const uint16_t code = session.next(buffer.data(), size);
         const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer.data(), size)
                                                                 : payload_size(code, buffer.data(), size);
+        dirty = code == IT_STRING ? n : size;
         writer.token(code, std::span<const uint8_t>(buffer.data(), n));
         if (code == IT_STRING) *textBytes += n;
         if (code == IT_END_OF_FILE) return 0;

@@ -94,7 +94,15 @@ std::size_t payload_size(uint16_t code, const uint8_t* buffer, std::size_t bufSi
 }
 
 std::size_t string_extent(const uint8_t* buffer, std::size_t bufSize) {
+    // A word at a time over the zeros: a short token leaves most of a large
+    // buffer zero.
     std::size_t n = bufSize;
+    while (n >= 8) {
+        uint64_t word;
+        std::memcpy(&word, buffer + n - 8, sizeof word);
+        if (word != 0) break;
+        n -= 8;
+    }
     while (n > 0 && buffer[n - 1] == 0) --n;
     return n;
 }

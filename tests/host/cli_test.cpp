@@ -183,6 +183,27 @@ TEST(HostImport, TextAfterAZeroByteIsKept) {
     EXPECT_TRUE(contains(tokens.out, "\"IT_STRING\",\"hex\":\"616263\",")) << tokens.out;
 }
 
+// Tokens of every length follow one another in the one buffer: a short one
+// after a long one shows none of the long one's text, and no text after a
+// zero byte is lost, whatever the buffer size.
+TEST(HostImport, ZeroBytesLoseNoTextAndLeaveNothingBehindAtAnyBufferSize) {
+    TempDir d;
+    std::string file, expected;
+    for (int line = 0; line < 300; ++line) {
+        const std::string words(static_cast<std::size_t>(line * 37 % 190), static_cast<char>('a' + line % 26));
+        file += words.substr(0, words.size() / 2) + (line % 3 == 0 ? std::string(1, '\0') : "") +
+                words.substr(words.size() / 2) + "\r\n";
+        expected += words + "\n";
+    }
+    write_file(d / "nul.txt", file);
+    for (const char* size : {"82", "83", "300", "4096", "65535"}) {
+        const RunResult r =
+            run_program({"import", (d / "nul.txt").string(), "-o", "-", "--format", "text", "--buffer", size});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(r.out == expected) << "buffer " << size;
+    }
+}
+
 TEST(HostImport, ReplacesAnOutputOnlyWithForce) {
     TempDir d;
     write_file(d / "t.txt", kText);
