@@ -41,9 +41,9 @@ EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, co
                               const LiteralBytes& literal);
 
 // The room escape_text may write into for n bytes of text: each byte's
-// longest form, and a vector's width past the end, which it may overwrite
+// longest form, and two vectors' width past the end, which it may overwrite
 // with bytes that mean nothing.
-constexpr std::size_t escape_room(std::size_t n) { return n * kMaxEscapeLength + 32; }
+constexpr std::size_t escape_room(std::size_t n) { return n * kMaxEscapeLength + 64; }
 
 // How much text a writer hands over at a time: its room stays a fraction of
 // the output buffer, so the buffer still goes out in large writes.

@@ -53,16 +53,19 @@ __attribute__((target("avx2"))) EscapeResult escape_text_avx2(const EscapeTable&
     };
     char* d = out;
     std::size_t i = 0;
-    // Every byte that needs its form of one vector is handled from the one
-    // mask: the literal bytes between two of them go out as a 32-byte copy,
-    // which may read up to a vector past the one scanned.
-    while (i + 64 <= n) {
-        uint32_t others = others_mask(text + i, classes);
+    // Every byte that needs its form in 64 bytes is handled from the one
+    // mask: the literal bytes between two of them go out as a 64-byte copy,
+    // which may read up to 64 bytes past the ones scanned. Fewer, longer
+    // scans mean fewer mispredicted ends of the inner loop.
+    while (i + 128 <= n) {
+        uint64_t others = others_mask(text + i, classes) |
+                          static_cast<uint64_t>(others_mask(text + i + 32, classes)) << 32;
         std::size_t at = 0;
         while (others != 0) {
-            const auto k = static_cast<std::size_t>(__builtin_ctz(others));
+            const auto k = static_cast<std::size_t>(__builtin_ctzll(others));
             others &= others - 1;
             copy32(d, text + i + at);
+            copy32(d + 32, text + i + at + 32);
             d += k - at;
             const uint8_t b = text[i + k];
             const uint8_t len = table.length[b];
@@ -72,8 +75,9 @@ __attribute__((target("avx2"))) EscapeResult escape_text_avx2(const EscapeTable&
             at = k + 1;
         }
         copy32(d, text + i + at);
-        d += 32 - at;
-        i += 32;
+        copy32(d + 32, text + i + at + 32);
+        d += 64 - at;
+        i += 64;
     }
     // Near the end, where no vector may be read past the text: a vector at
     // the first byte that needs its form.
