@@ -42,10 +42,19 @@ __attribute__((target("avx2"))) uint16_t convertAvx2(uint8_t* block, uint16_t co
     const __m256i sixteen = _mm256_set1_epi8(16);
     const __m256i toRow = _mm256_set1_epi8(0x70);
     const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
+    const uint16_t wide = static_cast<uint16_t>(count & ~31u);
+    // A block of ASCII is left as it is. Otherwise every piece is converted,
+    // whether it holds a byte above 127 or not: in text where such bytes
+    // are common but not dense, a test per piece is mispredicted so often
+    // that it costs more than the conversion it saves.
+    __m256i any = _mm256_setzero_si256();
+    for (uint16_t i = 0; i < wide; i = static_cast<uint16_t>(i + 32)) {
+        any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i)));
+    }
+    if (_mm256_movemask_epi8(any) == 0) return wide;
     uint16_t i = 0;
-    for (; i + 32 <= count; i = static_cast<uint16_t>(i + 32)) {
+    for (; i < wide; i = static_cast<uint16_t>(i + 32)) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
-        if (_mm256_movemask_epi8(bytes) == 0) continue;  // all below 128
         __m256i x = _mm256_sub_epi8(bytes, high);
         __m256i mapped = _mm256_setzero_si256();
         for (int r = 0; r < 8; ++r) {
