@@ -18,16 +18,23 @@ bool has_avx2() {
 
 namespace {
 
+// The bytes a table's LiteralBytes names, each in every lane.
+struct LiteralVectors {
+    __m256i belowPrintable, del, control0, control1, special0, special1, special2, special3;
+};
+
+__attribute__((target("avx2"))) inline __m256i splat(uint8_t b) { return _mm256_set1_epi8(static_cast<char>(b)); }
+
 // The bytes of the vector at p that are not literal, one bit each.
-__attribute__((target("avx2"))) inline uint32_t others_mask(const uint8_t* p, const __m256i* classes) {
+__attribute__((target("avx2"))) inline uint32_t others_mask(const uint8_t* p, const LiteralVectors& c) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     // A signed compare: 0x20 to 0x7F pass, bytes from 0x80 are negative.
-    const __m256i printable = _mm256_cmpgt_epi8(v, classes[0]);
-    const __m256i control = _mm256_or_si256(_mm256_cmpeq_epi8(v, classes[2]), _mm256_cmpeq_epi8(v, classes[3]));
-    const __m256i special =
-        _mm256_or_si256(_mm256_cmpeq_epi8(v, classes[1]),
-                        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, classes[4]), _mm256_cmpeq_epi8(v, classes[5])),
-                                        _mm256_or_si256(_mm256_cmpeq_epi8(v, classes[6]), _mm256_cmpeq_epi8(v, classes[7]))));
+    const __m256i printable = _mm256_cmpgt_epi8(v, c.belowPrintable);
+    const __m256i control = _mm256_or_si256(_mm256_cmpeq_epi8(v, c.control0), _mm256_cmpeq_epi8(v, c.control1));
+    const __m256i specials =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, c.special0), _mm256_cmpeq_epi8(v, c.special1)),
+                        _mm256_or_si256(_mm256_cmpeq_epi8(v, c.special2), _mm256_cmpeq_epi8(v, c.special3)));
+    const __m256i special = _mm256_or_si256(_mm256_cmpeq_epi8(v, c.del), specials);
     const __m256i literal = _mm256_andnot_si256(special, _mm256_or_si256(printable, control));
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(literal));
 }
@@ -41,16 +48,14 @@ __attribute__((target("avx2"))) inline void copy32(char* d, const uint8_t* p) {
 __attribute__((target("avx2"))) EscapeResult escape_text_avx2(const EscapeTable& table, const uint8_t* text,
                                                                std::size_t n, char* out) {
     const LiteralBytes& lit = table.literal;
-    const __m256i classes[8] = {
-        _mm256_set1_epi8(0x1F),
-        _mm256_set1_epi8(0x7F),
-        _mm256_set1_epi8(static_cast<char>(lit.controls[0])),
-        _mm256_set1_epi8(static_cast<char>(lit.controls[1])),
-        _mm256_set1_epi8(static_cast<char>(lit.specials[0])),
-        _mm256_set1_epi8(static_cast<char>(lit.specials[1])),
-        _mm256_set1_epi8(static_cast<char>(lit.specials[2])),
-        _mm256_set1_epi8(static_cast<char>(lit.specials[3])),
-    };
+    const LiteralVectors classes{splat(0x1F),
+                                 splat(0x7F),
+                                 splat(lit.controls[0]),
+                                 splat(lit.controls[1]),
+                                 splat(lit.specials[0]),
+                                 splat(lit.specials[1]),
+                                 splat(lit.specials[2]),
+                                 splat(lit.specials[3])};
     char* d = out;
     std::size_t i = 0;
     // Every byte that needs its form in 64 bytes is handled from the one
