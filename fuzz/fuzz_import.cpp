@@ -2,7 +2,8 @@
 // faults. The first bytes of the input choose the run, the rest is the file:
 //
 //   0  flags: 1 remove extra CRs, 2 keep tables, 4 spaces to a tab, 8 monospace,
-//      16 no user (the dialog cannot be created), 32 the file is on removable media
+//      16 no user (the dialog cannot be created), 32 the file is on removable
+//      media, 64 the user presses Cancel
 //   1  number of spaces for a tab, 3 + b % 77
 //   2  buffer size, low byte, and 3 high byte: 82 + v % 65454
 //   4  read chunk: every read call returns at most this many bytes (0: whole)
@@ -19,7 +20,9 @@
 // fault's status); with every option off the text is the file converted block
 // by block minus its LFs; nothing is written past bufSize or past a payload;
 // every import ends; the local heap, DOS handles and descriptors all come
-// back. With the disk out: a disk that comes back after Retry costs nothing;
+// back; the preamble is the ruler (and with monospace the Courier table and
+// its face), or nothing without a dialog; Cancel fails the open with 5355 and
+// leaves nothing behind. With the disk out: a disk that comes back after Retry costs nothing;
 // one that stays out ends the import with file not found (2), as the open's
 // status or as IT_ERROR after a prefix of the text. Any breach prints what
 // happened and aborts.
@@ -28,6 +31,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dos_errors.h"
 #include "dos_services.h"
@@ -84,6 +88,46 @@ std::string show(const std::string& a, const std::string& b) {
            " bytes first differ at byte " + std::to_string(i);
 }
 
+// The preamble an import with these options must begin with.
+std::vector<Token> expected_preamble(const ImportOptions& o) {
+    std::vector<Token> p;
+    if (!o.userInstalled) return p;
+    Token ruler;
+    ruler.code = IT_TAB_RULER;
+    ruler.bytes = std::string("\x14\x00", 2);
+    for (int i = 0; i < 20; ++i) {
+        const int position = 720 * (i + 1);
+        ruler.bytes += static_cast<char>(position & 0xFF);
+        ruler.bytes += static_cast<char>(position >> 8);
+        ruler.bytes += std::string(2, '\0');
+    }
+    p.push_back(ruler);
+    if (o.monoSpace) {
+        Token table;
+        table.code = IT_FACE_NAME_TABLE;
+        table.bytes = std::string("\x01\x00", 2) + "Courier" + std::string(57, '\0') + std::string("\x00\x30", 2) +
+                      std::string(6, '\0');
+        p.push_back(table);
+        Token face;
+        face.code = IT_FACE;
+        face.bytes = std::string(2, '\0');
+        p.push_back(face);
+    }
+    return p;
+}
+
+// Preamble, then strings only, then the end.
+void check_token_order(const RunConfig& c, const ImportResult& r) {
+    const std::vector<Token> want = expected_preamble(c.options);
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        if (i >= r.tokens.size() || r.tokens[i].code != want[i].code || r.tokens[i].bytes != want[i].bytes)
+            fail(c, "preamble token " + std::to_string(i) + " is not the one the options ask for");
+    }
+    for (std::size_t i = want.size(); i + 1 < r.tokens.size(); ++i) {
+        if (r.tokens[i].code != IT_STRING) fail(c, std::string(token_name(r.tokens[i].code)) + " among the text");
+    }
+}
+
 std::size_t preamble_length(const ImportResult& r) {
     std::size_t n = 0;
     while (n < r.tokens.size() && (r.tokens[n].code == IT_TAB_RULER || r.tokens[n].code == IT_FACE_NAME_TABLE ||
@@ -108,6 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ref.options.spacesWithTab = flags & 4;
     ref.options.monoSpace = flags & 8;
     ref.options.userInstalled = !(flags & 16);
+    ref.options.cancel = (flags & 64) && ref.options.userInstalled;
     ref.options.nbrSpaces = static_cast<uint16_t>(3 + data[1] % 77);
     ref.bufSize = 65535;
     const bool removable = flags & 32;
@@ -129,6 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     const ImportResult r = run_import(ref);
     check_contract(ref, r);
+    if (ref.options.cancel) {
+        if (r.openStatus != PTX_CANCELLED && r.openStatus != FM_EOF && r.openStatus != PTX_NOT_TEXT)
+            fail(ref, "Cancel, yet the open ended with " + std::to_string(r.openStatus));
+        return 0;
+    }
     const bool optionsOff = !ref.options.userInstalled ||
                             !(ref.options.stripCR || ref.options.spacesWithTab || ref.options.monoSpace);
     const std::string refText = text_of(r.tokens);
@@ -137,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             fail(ref, "the open failed with " + std::to_string(r.openStatus));
     } else {
         if (r.tokens.empty() || r.tokens.back().code != IT_END_OF_FILE) fail(ref, "no IT_END_OF_FILE at the end");
+        check_token_order(ref, r);
         if (optionsOff) {
             const std::string want = normalise_text(plain_import_text(file));
             if (refText != want) fail(ref, "options off: not the converted file: " + show(refText, want));
@@ -179,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (m.openStatus != r.openStatus) fail(run, "open status " + std::to_string(m.openStatus) + ", not " +
                                                         std::to_string(r.openStatus));
         if (text != refText) fail(run, "not the same text as at the largest buffer: " + show(text, refText));
-        if (preamble_length(m) != preamble_length(r)) fail(run, "a different preamble");
+        if (m.openStatus == 0) check_token_order(run, m);
         return 0;
     }
 
