@@ -11,6 +11,10 @@
 //   followed by IT_ERROR with the fault's status; or the open fails with it;
 // - the local heap, the DOS handles and the descriptors are all back.
 //
+// Media: a fixed disk, removable media (every block read opens the file
+// again), and a fixed disk whose reads come in pieces of 300 bytes, so that
+// a read fails in the middle of filling the platform's read-ahead.
+//
 // Kinds: local allocation, open, read, lseek, close, the re-open of a file on
 // removable media whose disk is out of the drive (the prompt answered Retry,
 // then Cancel), the dialog that cannot be created, and Cancel in the dialog.
@@ -52,10 +56,12 @@ struct Config {
     ImportOptions options;
     uint16_t bufSize = 0;
     bool removable = false;
+    uint32_t readChunk = 0;  // non-zero: the system hands out reads in pieces this large
 
     std::string describe() const {
         return input->name + ", options " + options.name() + ", bufSize " + std::to_string(bufSize) +
-               (removable ? ", removable" : ", fixed disk");
+               (removable ? ", removable" : ", fixed disk") +
+               (readChunk ? ", reads of " + std::to_string(readChunk) + " bytes" : "");
     }
 };
 
@@ -70,6 +76,7 @@ public:
         base.path = c.path;
         base.options = c.options;
         base.bufSize = c.bufSize;
+        base.readChunk = c.readChunk;
         base.errorsBeforeGivingUp = 2;
         const ImportResult ref = run_import(base);
         RunConfig plain = base;
@@ -296,7 +303,8 @@ TEST(FaultSweep, EveryCallOfEveryKindFailsOnceAndForGood) {
         const std::string removablePath = removable.write(in.name, in.bytes);
         for (const ImportOptions& options : option_sets()) {
             for (uint16_t bufSize : {uint16_t(82), uint16_t(1000)}) {
-                for (bool onRemovable : {false, true}) {
+                for (int medium = 0; medium < 3; ++medium) {
+                    const bool onRemovable = medium == 1;
                     ptx::plat::mark_removable(nullptr);
                     if (onRemovable) ptx::plat::mark_removable(removable.path().c_str());
                     Config c;
@@ -305,6 +313,7 @@ TEST(FaultSweep, EveryCallOfEveryKindFailsOnceAndForGood) {
                     c.options = options;
                     c.bufSize = bufSize;
                     c.removable = onRemovable;
+                    c.readChunk = medium == 2 ? 300 : 0;
                     sweep.config(c);
                 }
             }
@@ -312,7 +321,7 @@ TEST(FaultSweep, EveryCallOfEveryKindFailsOnceAndForGood) {
     }
     ptx::plat::mark_removable(nullptr);
 
-    std::printf("\nFault sweep: %d schedules over %zu inputs x 6 option sets x 2 buffer sizes x 2 media\n",
+    std::printf("\nFault sweep: %d schedules over %zu inputs x 6 option sets x 2 buffer sizes x 3 media\n",
                 sweep.schedules, inputs.size());
     std::printf("%-18s %9s %10s %8s %12s %12s %8s %6s %9s\n", "kind", "transient", "persistent", "failures",
                 "leaked-blocks", "leaked-handles", "leaked-fds", "lost", "repeated");
