@@ -22,7 +22,8 @@ EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, co
     for (std::size_t b = 0; b < 256; ++b) {
         const std::string_view f = forms[b];
         assert(f.size() <= kMaxEscapeLength);
-        assert(!literal.contains(static_cast<uint8_t>(b)) || (f.size() == 1 && static_cast<uint8_t>(f[0]) == b));
+        assert(!literal.contains(static_cast<uint8_t>(b)) ||
+               (f.size() == 1 && static_cast<uint8_t>(f[0]) == b && !stops[b]));
         f.copy(t.form[b].data(), kMaxEscapeLength);
         t.length[b] = stops[b] ? kStopByte : static_cast<uint8_t>(f.size());
     }

@@ -1,8 +1,8 @@
 // The writers' inner loop: text bytes in, each byte's written form out, read
 // from a table of fixed 8-byte entries so that a byte costs one load and one
 // store whatever it turns into. Runs of bytes that go out as they are, most
-// of any document, are found and copied 32 bytes at a time where the
-// processor has AVX2.
+// of any document, are found 64 bytes at a time and copied in 32-byte moves
+// where the processor has AVX2.
 #pragma once
 
 #include <array>
