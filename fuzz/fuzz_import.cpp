@@ -77,10 +77,6 @@ void check_contract(const RunConfig& c, const ImportResult& r) {
     if (r.leak.any()) fail(c, "left behind after the import: " + r.leak.describe());
 }
 
-bool is_prefix(const std::string& p, const std::string& whole) {
-    return p.size() <= whole.size() && whole.compare(0, p.size(), p) == 0;
-}
-
 std::string show(const std::string& a, const std::string& b) {
     std::size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
@@ -216,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (!g_diskOutForGood || m.tokens.back().code == IT_END_OF_FILE) {
             if (text != refText) fail(run, "disk out: the text changed: " + show(text, refText));
-        } else if (!is_prefix(text, refText)) {
+        } else if (!is_text_prefix(text, refText)) {
             fail(run, "disk out for good: the text is no prefix: " + show(text, refText));
         }
         return 0;
@@ -283,7 +279,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (text != refText) fail(run, "a passing fault changed the text: " + show(text, refText));
         if (m.tokens.back().code != IT_END_OF_FILE) fail(run, "a passing fault ended the import");
     } else if (m.tokens.back().code == IT_ERROR) {
-        if (!is_prefix(text, refText)) fail(run, "a lasting fault: the text is no prefix: " + show(text, refText));
+        if (!is_text_prefix(text, refText)) fail(run, "a lasting fault: the text is no prefix: " + show(text, refText));
     } else if (text != refText) {
         fail(run, "a lasting fault the import never met changed the text: " + show(text, refText));
     }

@@ -336,6 +336,12 @@ std::string text_of(const std::vector<Token>& tokens) {
     return normalise_text(std::move(all));
 }
 
+bool is_text_prefix(const std::string& part, const std::string& whole) {
+    std::size_t n = part.size();
+    while (n > 0 && part[n - 1] == '\0') --n;
+    return n <= whole.size() && whole.compare(0, n, part, 0, n) == 0;
+}
+
 uint16_t status_of(const Token& t) {
     if (t.bytes.size() < 2) return 0;
     return static_cast<uint16_t>(static_cast<uint8_t>(t.bytes[0]) | (static_cast<uint8_t>(t.bytes[1]) << 8));

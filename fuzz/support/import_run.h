@@ -81,6 +81,11 @@ void ensure_module_started();
 std::string text_of(const std::vector<Token>& tokens);
 std::string normalise_text(std::string text);
 
+// Whether the text an import delivered before it stopped is where the whole
+// text begins. Both come from text_of; zero bytes at the very end of the part
+// may stand before a '<' that the part does not hold, so they do not count.
+bool is_text_prefix(const std::string& part, const std::string& whole);
+
 uint16_t status_of(const Token& errorToken);  // the 16-bit IT_ERROR payload
 const char* token_name(uint16_t code);
 

@@ -146,10 +146,6 @@ private:
         return n;
     }
 
-    static bool is_prefix(const std::string& p, const std::string& whole) {
-        return p.size() <= whole.size() && whole.compare(0, p.size(), p) == 0;
-    }
-
     // Bytes of the reference missing from the text, and bytes of the text not
     // in the reference, around the one place where they part.
     static void seam_damage(const std::string& text, const std::string& ref, long& lost, long& repeated) {
@@ -226,8 +222,8 @@ private:
             expect(f, errors <= 1 && r.tokens.back().code == IT_END_OF_FILE, c, kind, n, persistent,
                    "a passing fault ended the import");
         } else if (r.tokens.back().code == IT_ERROR) {
-            if (!is_prefix(text, refText)) seam_damage(text, refText.substr(0, text.size()), f.lost, f.repeated);
-            expect(f, is_prefix(text, refText), c, kind, n, persistent,
+            if (!is_text_prefix(text, refText)) seam_damage(text, refText.substr(0, text.size()), f.lost, f.repeated);
+            expect(f, is_text_prefix(text, refText), c, kind, n, persistent,
                    "a lasting fault: the text is no prefix of the text without faults");
         } else {
             expect(f, text == refText, c, kind, n, persistent, "a lasting fault the import never met changed it");
@@ -273,7 +269,7 @@ private:
                 uint16_t bad = 0;
                 error_tokens(res, &bad, +[](uint16_t s) { return s == ptx::plat::DOSERR_FILE_NOT_FOUND; });
                 expect(f, bad == 0, c, kind, n, forGood, "IT_ERROR carries " + std::to_string(bad));
-                expect(f, res.tokens.back().code == IT_ERROR && is_prefix(text, refText), c, kind, n, forGood,
+                expect(f, res.tokens.back().code == IT_ERROR && is_text_prefix(text, refText), c, kind, n, forGood,
                        "the disk stayed out: the text must be a prefix, then IT_ERROR");
                 expect(f, res.faultsDelivered == 1, c, kind, n, forGood, "the prompt was not answered Retry");
             }
