@@ -271,7 +271,11 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
 
     for (;;) {
 #if defined(PTX_HAVE_AVX2_SCAN)
-        if (wideScan) scanWide<judgeCR, countSpaces>(src, srcEnd, lpBuf, lpEnd);
+        // While spaces are counted they stop the scan every few bytes, too
+        // often for a wide scan to pay for its start.
+        if constexpr (!countSpaces) {
+            if (wideScan) scanWide<judgeCR, countSpaces>(src, srcEnd, lpBuf, lpEnd);
+        }
 #endif
 #if defined(__SSE2__)
         // Sixteen bytes at a time; the first marked byte needs a look, and
