@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include <string_view>
 
-#include "ansi_text.h"
+#include "code_page.h"
 #include "dos_glyphs.h"
 #include "escaped_text.h"
 #include "output_buffer.h"
@@ -14,8 +14,35 @@ namespace ptx::host {
 
 namespace {
 
+// A byte's UTF-8, at most three bytes (every character of code page 1252
+// and of the DOS pictures lies below U+10000).
+struct Utf8Form {
+    std::array<char, 3> bytes;
+    uint8_t len;
+
+    std::string_view view() const { return {bytes.data(), len}; }
+};
+
+Utf8Form utf8_form(char32_t cp) {
+    Utf8Form f{};
+    if (cp < 0x80) {
+        f.bytes[0] = static_cast<char>(cp);
+        f.len = 1;
+    } else if (cp < 0x800) {
+        f.bytes[0] = static_cast<char>(0xC0 | (cp >> 6));
+        f.bytes[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        f.len = 2;
+    } else {
+        f.bytes[0] = static_cast<char>(0xE0 | (cp >> 12));
+        f.bytes[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        f.bytes[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        f.len = 3;
+    }
+    return f;
+}
+
 struct TextForms {
-    std::array<std::string, 256> utf8;
+    std::array<Utf8Form, 256> utf8;
     EscapeTable fast;
 };
 
@@ -26,21 +53,19 @@ const TextForms& text_forms() {
         const LiteralBytes literal{{0x7F, 0x7F, 0x7F, 0x7F}, {'\t', '\f'}};
         for (int b = 0; b < 256; ++b) {
             const auto u = static_cast<uint8_t>(b);
-            std::string& s = t.utf8[u];
             if (b == '\r') {
-                s = "\n";
+                t.utf8[u] = utf8_form(U'\n');
             } else if (b == 0) {
-                // A zero byte is padding, not text.
+                t.utf8[u] = Utf8Form{};  // a zero byte is padding, not text
             } else if (is_dos_glyph_byte(u) && b != '\t' && b != '\f') {
-                append_utf8(s, dos_glyph(u));
+                t.utf8[u] = utf8_form(dos_glyph(u));
             } else {
-                const Utf8Char& c = ansi_utf8_table()[u];
-                s.assign(c.bytes, c.len);
+                t.utf8[u] = utf8_form(ptx::plat::kAnsiToUnicode[u]);
             }
         }
         std::array<std::string_view, 256> forms;
         std::array<bool, 256> stops{};
-        for (std::size_t b = 0; b < 256; ++b) forms[b] = t.utf8[b];
+        for (std::size_t b = 0; b < 256; ++b) forms[b] = t.utf8[b].view();
         stops[kCtrlZ] = true;
         t.fast = make_escape_table(forms, stops, literal);
         return t;
@@ -67,7 +92,7 @@ void TextWriter::token(uint16_t code, std::span<const uint8_t> payload) {
             continue;
         }
         eof_.release([&](uint8_t b) {
-            out_.write(forms.utf8[b]);
+            out_.write(forms.utf8[b].view());
             lineOpen_ = true;
         });
         const std::size_t slice = std::min(n - i, kEscapeSlice);
