@@ -242,7 +242,7 @@ std::string ended_message(const FileJob& job, pid_t pid) {
     // Its pipe closes a moment before the kernel reports it dead: wait a
     // little for the cause, but never hang on a worker that lingers.
     pid_t reaped = 0;
-    for (int tries = 0; tries < 200 && reaped == 0; ++tries) {
+    for (int tries = 0; tries < 1000 && reaped == 0; ++tries) {
         reaped = waitpid(pid, &status, WNOHANG);
         if (reaped == 0) usleep(10 * 1000);
     }
