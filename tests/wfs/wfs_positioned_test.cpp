@@ -127,24 +127,12 @@ TEST_P(Positioned, WriteAtAPositionAndTheWriteOfNothing) {
     }
 }
 
-size_t g_room = 0;
-ssize_t write_until_full(int fd, const void* buf, size_t count) {
-    if (g_room == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const size_t n = std::min(count, g_room);
-    g_room -= n;
-    auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(ptx::plat::syscall_default("write"));
-    return real(fd, buf, n);
-}
-
 TEST_P(Positioned, FullDiskIsShortWriteNotPositionFailure) {
     open();
-    g_room = 4;
-    ptx::plat::syscall_set("write", reinterpret_cast<void*>(&write_until_full));
-    EXPECT_EQ(FMWrite(&spec_, 98, 10, pattern(10).data()), FM_SHORT_WRITE);
-    ptx::plat::syscall_reset_all();
+    {
+        const FullDisk disk(4);
+        EXPECT_EQ(FMWrite(&spec_, 98, 10, pattern(10).data()), FM_SHORT_WRITE);
+    }
     expect_settled();
     EXPECT_EQ(FMGetEOF(&spec_), 102u);
 }

@@ -168,29 +168,17 @@ TEST_F(Primitives, NullArgumentsAreRefusedOrIgnoredNeverFollowed) {
 
 // A disk that fills up: the first write call takes `room` bytes, the next
 // fails for want of space.
-size_t g_room = 0;
-ssize_t write_until_full(int fd, const void* buf, size_t count) {
-    if (g_room == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const size_t n = std::min(count, g_room);
-    g_room -= n;
-    auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(ptx::plat::syscall_default("write"));
-    return real(fd, buf, n);
-}
-
 TEST_F(Primitives, FullDiskIsShortWriteWithTheBytesWritten) {
     for (const size_t room : {size_t{0}, size_t{3}, size_t{99}}) {
         SCOPED_TRACE(room);
         const uint16_t h = open({});
-        g_room = room;
-        ASSERT_TRUE(ptx::plat::syscall_set("write", reinterpret_cast<void*>(&write_until_full)));
-        const Bytes data = pattern(100);
-        uint16_t put = 0xBEEF;
-        EXPECT_EQ(DOS_WRITE(h, data.data(), 100, &put), 99);
-        EXPECT_EQ(put, room);
-        ptx::plat::syscall_reset_all();
+        {
+            const FullDisk disk(room);
+            const Bytes data = pattern(100);
+            uint16_t put = 0xBEEF;
+            EXPECT_EQ(DOS_WRITE(h, data.data(), 100, &put), 99);
+            EXPECT_EQ(put, room);
+        }
         DOS_CLOSE(h);
         handle_ = 0;
         EXPECT_EQ(read_file(path_)->size(), room);

@@ -161,35 +161,22 @@ TEST_P(Sequential, WritingInPiecesProducesTheFile) {
     }
 }
 
-// A disk that takes `room` more bytes and then is full.
-size_t g_room = 0;
-ssize_t write_until_full(int fd, const void* buf, size_t count) {
-    if (g_room == 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const size_t n = std::min(count, g_room);
-    g_room -= n;
-    auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(ptx::plat::syscall_default("write"));
-    return real(fd, buf, n);
-}
-
 TEST_P(Sequential, FullDiskReportsShortWriteAndAdvancesByWhatWasWritten) {
     spec_ = make_spec(dir_.file("out.bin"));
     ASSERT_EQ(FMOpenFirst(&spec_, 1, 0, 0), 0);
     const Bytes data = pattern(500);
     ASSERT_EQ(FMSeqWrite(&spec_, 200, data.data(), nullptr), 0);
-    g_room = 120;
-    ptx::plat::syscall_set("write", reinterpret_cast<void*>(&write_until_full));
-    uint16_t put = 0;
-    EXPECT_EQ(FMSeqWrite(&spec_, 300, data.data() + 200, &put), 99);
-    EXPECT_EQ(put, 120);
-    EXPECT_EQ(uint32_t{spec_.filePos}, 320u);
-    expect_state_between_calls();
-    EXPECT_EQ(FMSeqWrite(&spec_, 10, data.data(), &put), 99);
-    EXPECT_EQ(put, 0);
-    EXPECT_EQ(uint32_t{spec_.filePos}, 320u);
-    ptx::plat::syscall_reset_all();
+    {
+        const FullDisk disk(120);
+        uint16_t put = 0;
+        EXPECT_EQ(FMSeqWrite(&spec_, 300, data.data() + 200, &put), 99);
+        EXPECT_EQ(put, 120);
+        EXPECT_EQ(uint32_t{spec_.filePos}, 320u);
+        expect_state_between_calls();
+        EXPECT_EQ(FMSeqWrite(&spec_, 10, data.data(), &put), 99);
+        EXPECT_EQ(put, 0);
+        EXPECT_EQ(uint32_t{spec_.filePos}, 320u);
+    }
     FMClose(&spec_);
     const Bytes want(data.begin(), data.begin() + 320);
     EXPECT_EQ(read_file(dir_.file("out.bin")), want);

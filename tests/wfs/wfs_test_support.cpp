@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -102,5 +104,28 @@ void reset_platform() {
     ptx::plat::mark_removable(nullptr);
     ptxplat_set_file_prompt(nullptr, nullptr);
 }
+
+namespace {
+std::size_t g_room = 0;
+
+ssize_t write_until_full(int fd, const void* buf, size_t count) {
+    if (g_room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const size_t n = std::min(count, g_room);
+    g_room -= n;
+    auto real = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(
+        ptx::plat::syscall_default("write"));
+    return real(fd, buf, n);
+}
+}  // namespace
+
+FullDisk::FullDisk(std::size_t room) {
+    g_room = room;
+    ptx::plat::syscall_set("write", reinterpret_cast<void*>(&write_until_full));
+}
+
+FullDisk::~FullDisk() { ptx::plat::syscall_set("write", nullptr); }
 
 }  // namespace wfs_test

@@ -48,4 +48,15 @@ std::size_t open_fd_count();
 // Puts every platform setting a test may change back to its default.
 void reset_platform();
 
+// A disk that takes `room` more bytes and then is full: while installed as
+// the "write" system call it writes at most that many bytes in all, then
+// fails with ENOSPC. The destructor puts the real call back.
+class FullDisk {
+public:
+    explicit FullDisk(std::size_t room);
+    ~FullDisk();
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+};
+
 }  // namespace wfs_test
