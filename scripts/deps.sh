@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
           libcli11-dev librapidcheck-dev pkg-config)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(tmux valgrind pandoc libreoffice-writer-nogui chromium poppler-utils)
+  packages+=(tmux valgrind pandoc libreoffice-writer-nogui chromium poppler-utils
+             fonts-liberation fonts-dejavu-core)
 fi
 
 missing=()
