@@ -12,42 +12,12 @@
 #include <vector>
 
 #include "conversion_model.h"
+#include "dos_text_generator.h"
 #include "import_harness.h"
 #include "plain_runs.h"
 
 namespace ptxtest {
 namespace {
-
-// A DOS text of about `length` bytes: words, CR LF and stray LF or CR, runs
-// of spaces, tabs, hyphens at line ends, empty and indented lines, tags and
-// lone '<' '>', bytes above 127 (0x98 converts to 255), Ctrl-Z, and zero
-// bytes, each followed by a letter. A zero byte never stands right before a
-// '<': the host could not tell the tag rule's zero from the file's there.
-std::string generateDosText(uint32_t seed, std::size_t length) {
-    std::mt19937 rng(seed);
-    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
-    static const char* const kWords[] = {"the", "file", "DOS", "text", "a", "import", "x", "lines"};
-    std::string out;
-    while (out.size() < length) {
-        switch (pick(20)) {
-        case 0: out += "\r\n"; break;
-        case 1: out += "\r\n\r\n"; break;
-        case 2: out += pick(2) ? "\n" : "\r"; break;
-        case 3: out += std::string(static_cast<std::size_t>(1 + pick(9)), ' '); break;
-        case 4: out += '\t'; break;
-        case 5: out += "-\r\n"; break;
-        case 6: out += "\r\n" + std::string(static_cast<std::size_t>(1 + pick(4)), pick(3) ? ' ' : '\t'); break;
-        case 7: out += pick(2) ? "<B>" : "<i a long tag>"; break;
-        case 8: out += pick(2) ? "<" : ">"; break;
-        case 9: out += static_cast<char>(0x80 + pick(128)); break;
-        case 10: out += '\x98'; break;
-        case 11: out += pick(4) ? "\x1a" : std::string("\0x", 2); break;
-        case 12: out += " \r\n"; break;
-        default: out += kWords[pick(8)]; out += ' '; break;
-        }
-    }
-    return out;
-}
 
 const std::vector<Options> kOptionSets = {
     {},
