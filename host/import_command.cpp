@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "exit_status.h"
 #include "import_plan.h"
+#include "line_end_check.h"
 #include "progress_bar.h"
 #include "status_messages.h"
 #include "terminal_user.h"
@@ -68,8 +69,11 @@ int run_import_command(const CommandLine& cl) {
     const bool several = jobs.size() > 1;
     ProgressBar progress(jobs.size(), totalBytes, several);
     const BatchOutcome outcome =
-        run_batch(*module, jobs, settings, *dialog, workers, [&](const FileJob&, const FileResult& r) {
+        run_batch(*module, jobs, settings, *dialog, workers, [&](const FileJob& job, const FileResult& r) {
             if (!r.message.empty() && r.outcome != Outcome::InvalidOptions) progress.message("plaintx: " + r.message);
+            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input)) {
+                progress.message("plaintx: " + unix_line_ends_warning(job.input));
+            }
             progress.advance(r.inputBytes);
         });
     progress.clear();
