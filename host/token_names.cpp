@@ -77,18 +77,11 @@ const char* token_name(uint16_t code) {
 }
 
 std::size_t payload_size(uint16_t code, const uint8_t* buffer, std::size_t bufSize) {
-    std::size_t fixed = 0;
-    switch (code) {
-    case IT_STRING: {
+    if (code == IT_STRING) {
         const void* zero = std::memchr(buffer, 0, bufSize);
         return zero != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(zero) - buffer) : bufSize;
     }
-    case IT_TAB_RULER: fixed = 82; break;
-    case IT_FACE_NAME_TABLE: fixed = 74; break;
-    case IT_FACE: fixed = 2; break;
-    case IT_ERROR: fixed = 2; break;
-    default: break;
-    }
+    const std::size_t fixed = plaintx_payload_size(code);
     // A host never reads past the buffer it handed over.
     return fixed < bufSize ? fixed : bufSize;
 }

@@ -68,6 +68,18 @@ enum _IMPTOKEN {
     IT_DEFAULT = 62, IT_9999 = 9999
 };
 
+/* Bytes of each fixed-size payload; 0 for IT_STRING (ends at its zero
+ * byte), IT_END_OF_FILE (none) and codes the filter does not produce. */
+static inline uint16_t plaintx_payload_size(uint16_t code) {
+    switch (code) {
+    case IT_TAB_RULER: return 82;
+    case IT_FACE_NAME_TABLE: return 74;
+    case IT_FACE: return 2;
+    case IT_ERROR: return 2;
+    default: return 0;
+    }
+}
+
 /* Statuses of OPENTEXTIMPORT and of IT_ERROR payloads. 0 is success; the
  * FM_* codes of plaintx_filespec.h and DOS error numbers pass through
  * unchanged (2 file not found, 5 access denied, 6 invalid handle, ...). */

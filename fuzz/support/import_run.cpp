@@ -189,16 +189,6 @@ Pass run_pass(const RunConfig& config, uint8_t pattern, std::vector<std::string>
     return pass;
 }
 
-std::size_t payload_size(uint16_t code) {
-    switch (code) {
-        case IT_TAB_RULER: return 82;
-        case IT_FACE_NAME_TABLE: return 74;
-        case IT_FACE: return 2;
-        case IT_ERROR: return 2;
-        default: return 0;
-    }
-}
-
 // True when bytes [from, to) of both runs still hold their patterns.
 bool untouched(const RawCall& a, const RawCall& b, std::size_t from, std::size_t to) {
     if (from >= to) return true;
@@ -250,7 +240,7 @@ void decode(const RunConfig& config, const Pass& a, const Pass& b, ImportResult&
                 }
             }
         } else {
-            const std::size_t p = std::min(payload_size(ca.code), size);
+            const std::size_t p = std::min<std::size_t>(plaintx_payload_size(ca.code), size);
             if (ca.code != IT_TAB_RULER && ca.code != IT_FACE_NAME_TABLE && ca.code != IT_FACE &&
                 ca.code != IT_ERROR && ca.code != IT_END_OF_FILE) {
                 out.problems.push_back(where + ": a token code the filter never produces");

@@ -70,16 +70,6 @@ std::vector<uint16_t> ImportResult::codes() const {
     return out;
 }
 
-std::size_t payloadSize(uint16_t code) {
-    switch (code) {
-    case IT_TAB_RULER: return 82;
-    case IT_FACE_NAME_TABLE: return 74;
-    case IT_FACE: return 2;
-    case IT_ERROR: return 2;
-    default: return 0;
-    }
-}
-
 std::string hex(const std::string& bytes) {
     std::string out;
     char b[4];
@@ -199,7 +189,7 @@ ImportResult runImportScripted(const std::string& path, const std::string& scrip
             token.payload.assign(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(written - 1));
             if (token.payload.empty()) ADD_FAILURE() << "empty IT_STRING at call " << call;
         } else {
-            const std::size_t size = payloadSize(codeA);
+            const std::size_t size = plaintx_payload_size(codeA);
             if (written != size) {
                 ADD_FAILURE() << "token " << codeA << " wrote " << written << " bytes, not " << size;
             }

@@ -65,9 +65,6 @@ struct ImportResult {
 ImportResult runImportScripted(const std::string& path, const std::string& script, uint16_t bufSize);
 ImportResult runImport(const std::string& path, const Options& opts, uint16_t bufSize);
 
-// Bytes of each fixed payload.
-std::size_t payloadSize(uint16_t code);
-
 std::string hex(const std::string& bytes);
 
 // Success when the texts are equal; otherwise says where they first differ,
