@@ -12,9 +12,9 @@
 
 #include "bench_file.h"
 #include "filter.h"
-#include "output_buffer.h"
+#include "writers/output_buffer.h"
 #include "scripted_user.h"
-#include "token_writer.h"
+#include "writers/token_writer.h"
 
 namespace {
 

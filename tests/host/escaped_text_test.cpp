@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
-#include "escaped_text.h"
-#include "html_writer.h"
-#include "rtf_writer.h"
-#include "text_writer.h"
+#include "writers/escaped_text.h"
+#include "writers/html_writer.h"
+#include "writers/rtf_writer.h"
+#include "writers/text_writer.h"
 
 namespace ptx::host {
 namespace {

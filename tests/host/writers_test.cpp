@@ -5,13 +5,13 @@
 
 #include <random>
 
-#include "ansi_text.h"
+#include "import/ansi_text.h"
 #include "code_page.h"
-#include "dos_glyphs.h"
-#include "output_buffer.h"
-#include "progress_bar.h"
+#include "writers/dos_glyphs.h"
+#include "writers/output_buffer.h"
+#include "terminal/progress_bar.h"
 #include "token_fixtures.h"
-#include "token_writer.h"
+#include "writers/token_writer.h"
 
 namespace ptx::host {
 namespace {

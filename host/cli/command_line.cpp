@@ -1,0 +1,114 @@
+#include "cli/command_line.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "cli/exit_status.h"
+
+#ifndef PLAINTX_VERSION
+#define PLAINTX_VERSION "0"
+#endif
+
+namespace ptx::host {
+
+namespace {
+
+void add_conversion_options(CLI::App* cmd, ConversionOptions* c) {
+    cmd->add_flag("--strip-cr", c->stripCr, "Remove extra carriage returns: join the lines of each paragraph");
+    cmd->add_flag("--keep-tables", c->keepTables, "Keep tables, lists and indents as is (with --strip-cr)");
+    cmd->add_option_function<std::string>(
+           "--spaces", [c](const std::string& v) { c->spaces = v; },
+           "Replace runs of N or more spaces with a tab (N from 3 to 79)")
+        ->type_name("N");
+    cmd->add_flag("--mono", c->mono, "Monospace: import as Courier");
+    auto* dialog = cmd->add_option_function<std::string>(
+        "--dialog", [c](const std::string& v) { c->dialogScript = v; },
+        "Answer the options dialog with SCRIPT, e.g. \"click 3; click 5; type 6 4; click 1\"");
+    dialog->type_name("SCRIPT")->excludes("--strip-cr")->excludes("--keep-tables")->excludes("--spaces")->excludes(
+        "--mono");
+}
+
+}  // namespace
+
+std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
+    CLI::App app{"plaintx - import DOS-era text files (code page 437, CR LF, hard-wrapped paragraphs)\n"
+                 "into RTF, HTML or UTF-8 text through the plaintx filter module.",
+                 "plaintx"};
+    app.set_version_flag("--version", std::string("plaintx ") + PLAINTX_VERSION);
+    app.require_subcommand(1);
+    app.footer(std::string("\nWith no import option and a terminal on standard input and output, the options\n"
+                           "dialog appears in the terminal.\n\n") +
+               kExitStatusHelp);
+    app.add_option("--module", out->modulePath, "The filter module to load (default: PLAINTX_MODULE, "
+                                                "then beside the program, then the installed one)")
+        ->type_name("PATH");
+
+    CommandLine& c = *out;
+    auto* tokens = app.add_subcommand("tokens", "Write the import tokens of FILE as JSON Lines");
+    tokens->add_option("file", c.inputs, "The file to import")->required()->expected(1)->type_name("FILE");
+    tokens->add_option_function<unsigned>(
+              "--buffer", [&c](unsigned v) { c.buffer = static_cast<uint16_t>(v); },
+              "The host's token buffer size in bytes (default 4096)")
+        ->check(CLI::Range(1u, 65535u))
+        ->type_name("N");
+    add_conversion_options(tokens, &c.conversion);
+
+    auto* import = app.add_subcommand("import", "Import FILE... into RTF, HTML, text or tokens");
+    import->add_option("files", c.inputs, "Files (and with --recursive, directories) to import")
+        ->required()
+        ->type_name("FILE");
+    auto* output = import->add_option("-o,--output", c.output, "The output file; - for standard output")
+                       ->type_name("OUT");
+    auto* outputDir = import->add_option("--output-dir", c.outputDir, "Write each output into DIR")
+                          ->type_name("DIR")
+                          ->excludes(output);
+    auto* format = import->add_option_function<std::string>(
+        "--format",
+        [&c](const std::string& v) {
+            OutputFormat f{};
+            if (!parse_format(v, &f)) throw CLI::ValidationError("--format", "must be rtf, html, text or tokens");
+            c.format = f;
+        },
+        "rtf, html, text or tokens (default: from the output's extension, else rtf)");
+    format->type_name("FORMAT");
+    add_conversion_options(import, &c.conversion);
+    import->add_flag("--force", c.force, "Replace outputs that exist");
+    import->add_option("--jobs,-j", c.jobs, "Import in N worker processes (default: one per processor)")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
+    import->add_flag("--recursive,-r", c.recursive, "Import the files below directories given");
+    import->add_option("--removable", c.removable,
+                       "Treat files below DIR as on removable media (closed between reads, "
+                       "asked for again when missing)")
+        ->type_name("DIR");
+    import->add_flag("--discard", c.discard, "Import and throw the text away (measures the filter alone)")
+        ->excludes(output)
+        ->excludes(outputDir)
+        ->excludes(format);
+    import->add_option_function<unsigned>(
+              "--buffer", [&c](unsigned v) { c.buffer = static_cast<uint16_t>(v); },
+              "The host's token buffer size in bytes (default 32768)")
+        ->check(CLI::Range(82u, 65535u))
+        ->type_name("N");
+
+    auto* info = app.add_subcommand("info", "Show the filter module's name, description, exports and heap");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kExitUsage;
+    }
+    if (tokens->parsed()) c.command = Command::Tokens;
+    else if (import->parsed()) c.command = Command::Import;
+    else if (info->parsed()) c.command = Command::Info;
+    return std::nullopt;
+}
+
+}  // namespace ptx::host

@@ -1,0 +1,37 @@
+// The command line of plaintx, parsed with CLI11 into plain settings.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/conversion_options.h"
+#include "writers/token_writer.h"
+
+namespace ptx::host {
+
+enum class Command { Tokens, Import, Info };
+
+struct CommandLine {
+    Command command = Command::Import;
+    std::string modulePath;           // --module
+    std::vector<std::string> inputs;  // FILE...
+    std::string output;               // -o
+    std::string outputDir;            // --output-dir
+    std::optional<OutputFormat> format;
+    ConversionOptions conversion;
+    bool force = false;
+    bool recursive = false;
+    bool discard = false;
+    unsigned jobs = 0;  // 0: one per processor
+    std::optional<uint16_t> buffer;
+    std::vector<std::string> removable;
+};
+
+// Parses argv. Returns the exit status when the program is to end at once
+// (--help, --version, a wrong command line: the message has been printed),
+// otherwise nullopt with *out filled.
+std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out);
+
+}  // namespace ptx::host

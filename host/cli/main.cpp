@@ -1,0 +1,25 @@
+// plaintx: imports DOS-era text files through the plaintx filter module.
+#include <exception>
+#include <iostream>
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "import/interrupt_cleanup.h"
+
+int main(int argc, char** argv) {
+    using namespace ptx::host;
+    try {
+        CommandLine cl;
+        if (const auto status = parse_command_line(argc, argv, &cl)) return *status;
+        install_interrupt_cleanup();
+        switch (cl.command) {
+        case Command::Tokens: return run_tokens_command(cl);
+        case Command::Import: return run_import_command(cl);
+        case Command::Info: return run_info_command(cl);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "plaintx: " << e.what() << "\n";
+    }
+    return kExitFailed;
+}

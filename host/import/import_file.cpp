@@ -1,0 +1,146 @@
+#include "import/import_file.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+
+#include "import/atomic_output.h"
+#include "import/file_name_arrangement.h"
+#include "module/import_session.h"
+#include "writers/output_buffer.h"
+#include "plaintx.h"
+#include "cli/status_messages.h"
+#include "writers/token_names.h"
+
+namespace ptx::host {
+
+std::string base_name(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    const auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+namespace {
+
+FileResult failure(const std::string& message, uint16_t status = 0) {
+    FileResult r;
+    r.outcome = Outcome::Failed;
+    r.status = status;
+    r.message = message;
+    return r;
+}
+
+// Hands every token of an open import to the writer. Returns 0 at the end of
+// the file, else the status of the IT_ERROR that ended it.
+uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size, bool wholeStrings,
+                     uint64_t* textBytes) {
+    std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
+    // A zero byte of the file ends a string as C reads it, and with it the
+    // rest of the token's text. A document must not lose that text, so the
+    // buffer is all zero before each call and a string read up to its last
+    // byte that is not zero. Past that byte a string leaves only zeros, so
+    // clearing the bytes up to it is enough; after any other token the whole
+    // buffer is cleared. The tokens format shows the payload exactly as the
+    // contract has a host read it.
+    std::size_t dirty = 0;  // buffer[dirty, size) is all zero
+    for (;;) {
+        if (wholeStrings) std::memset(buffer.data(), 0, dirty);
+        const uint16_t code = session.next(buffer.data(), size);
+        const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer.data(), size)
+                                                                : payload_size(code, buffer.data(), size);
+        dirty = code == IT_STRING ? n : size;
+        writer.token(code, std::span<const uint8_t>(buffer.data(), n));
+        if (code == IT_STRING) *textBytes += n;
+        if (code == IT_END_OF_FILE) return 0;
+        if (code == IT_ERROR) {
+            const auto status = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : uint16_t{0};
+            // An error whose status did not fit the buffer is still an error.
+            return status != 0 ? status : uint16_t{0xFFFF};
+        }
+    }
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    struct stat sa{}, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+FileResult import_file(const FilterModule& module, const FileJob& job, const ImportSettings& settings,
+                       DialogSource& dialog) {
+    const std::string& name = job.input;
+    if (!job.refusal.empty()) return failure(job.refusal);
+    uint64_t inputBytes = 0;
+    if (struct stat st{}; ::stat(name.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return failure(name + ": is a directory (use --recursive to import what it holds)");
+        inputBytes = static_cast<uint64_t>(st.st_size);
+    }
+
+    const bool toStdout = job.output == "-";
+    const bool toFile = job.format != OutputFormat::Discard && !toStdout;
+    std::optional<AtomicOutput> output;
+    if (toFile) {
+        if (same_file(job.input, job.output)) return failure(name + ": the output " + job.output + " is the input file");
+        std::string error;
+        auto created = AtomicOutput::create(job.output, settings.force, &error);
+        if (!created) return failure(name + ": " + error);
+        output.emplace(std::move(*created));
+    }
+
+    std::string error;
+    auto arranged = ArrangedName::arrange(name, &error);
+    if (!arranged) return failure(name + ": " + error);
+
+    const FilterApi& api = module.api();
+    dialog.naming(name, arranged->ansi());
+    UserInstallation installed(api, dialog.begin_import(), dialog.file_prompt(), dialog.file_prompt_ctx());
+    ImportSession session(api);
+    FileResult result;
+    result.inputBytes = inputBytes;
+    const uint16_t status = session.open(arranged->ansi());
+    dialog.end_import();
+    result.dialogMessages = dialog.messages();
+    if (status != 0) {
+        result.status = status;
+        if (status == PTX_CANCELLED && dialog.ran_out() && !result.dialogMessages.empty()) {
+            result.outcome = Outcome::InvalidOptions;
+            result.message = name + ": " + one_line(result.dialogMessages.front().text);
+        } else if (status == PTX_CANCELLED) {
+            result.outcome = Outcome::Cancelled;
+            result.message = name + ": cancelled";
+        } else {
+            result.outcome = Outcome::Failed;
+            result.message = open_failure_message(name, status);
+        }
+        return result;
+    }
+
+    result.opened = true;
+    OutputBuffer out(toFile ? output->fd() : STDOUT_FILENO);
+    const auto writer = make_writer(job.format, out, base_name(name));
+    const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
+                                            job.format != OutputFormat::Tokens, &result.textBytes);
+    if (readStatus != 0) {
+        out.flush();
+        FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);
+        r.opened = true;
+        r.inputBytes = inputBytes;
+        r.textBytes = result.textBytes;
+        return r;
+    }
+    session.close();
+    writer->finish();
+    if (!out.flush()) {
+        return failure(name + ": cannot write " + (toStdout ? std::string("the standard output") : job.output) +
+                       ": " + std::strerror(out.error()));
+    }
+    if (output && !output->commit(&error)) return failure(name + ": " + error);
+    return result;
+}
+
+}  // namespace ptx::host

@@ -1,0 +1,53 @@
+#include "writers/escaped_text.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace ptx::host {
+
+bool LiteralBytes::contains(uint8_t b) const {
+    // As the vector scan decides it: printable or a listed control, and
+    // neither DEL nor a special.
+    const bool printable = b >= 0x20 && b < 0x80;
+    const bool control = b == controls[0] || b == controls[1];
+    bool special = b == 0x7F;
+    for (uint8_t s : specials) special = special || b == s;
+    return (printable || control) && !special;
+}
+
+EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, const std::array<bool, 256>& stops,
+                              const LiteralBytes& literal) {
+    EscapeTable t;
+    t.literal = literal;
+    for (std::size_t b = 0; b < 256; ++b) {
+        const std::string_view f = forms[b];
+        assert(f.size() <= kMaxEscapeLength);
+        assert(!literal.contains(static_cast<uint8_t>(b)) ||
+               (f.size() == 1 && static_cast<uint8_t>(f[0]) == b && !stops[b]));
+        f.copy(t.form[b].data(), kMaxEscapeLength);
+        t.length[b] = stops[b] ? kStopByte : static_cast<uint8_t>(f.size());
+    }
+    return t;
+}
+
+EscapeResult escape_text_portable(const EscapeTable& table, const uint8_t* text, std::size_t n, char* out) {
+    char* d = out;
+    std::size_t i = 0;
+    for (; i < n; ++i) {
+        const uint8_t b = text[i];
+        const uint8_t len = table.length[b];
+        if (len == kStopByte) break;
+        // All eight bytes go out and the length decides how many count:
+        // a store of fixed size instead of a copy of varying size.
+        std::memcpy(d, table.form[b].data(), kMaxEscapeLength);
+        d += len;
+    }
+    return {i, static_cast<std::size_t>(d - out)};
+}
+
+EscapeResult escape_text(const EscapeTable& table, const uint8_t* text, std::size_t n, char* out) {
+    static const auto impl = has_avx2() ? escape_text_avx2 : escape_text_portable;
+    return impl(table, text, n, out);
+}
+
+}  // namespace ptx::host
