@@ -74,9 +74,18 @@ bool haveAvx2() {
 }
 #endif
 
-bool convertAsciiUnchanged() {
-    static const bool unchanged = asciiUnchanged(ptx::plat::kOemToAnsi);
-    return unchanged;
+// The table in use, and whether it leaves ASCII as it is (every table the
+// platform carries does; checked once per table the host chooses).
+const uint8_t* conversionTable(bool* asciiKept) {
+    static const uint8_t* checked = nullptr;
+    static bool kept = false;
+    const uint8_t* table = ptx::plat::oem_to_ansi_table();
+    if (table != checked) {
+        kept = asciiUnchanged(table);
+        checked = table;
+    }
+    *asciiKept = kept;
+    return table;
 }
 
 }  // namespace
@@ -88,8 +97,10 @@ uint16_t zeroTerminatedLength(const uint8_t* block, uint16_t count) {
 
 uint16_t convertWide(uint8_t* block, uint16_t count) {
 #if defined(PTX_HAVE_AVX2_CONVERSION)
-    static const bool wide = convertAsciiUnchanged() && haveAvx2();
-    if (wide) return convertAvx2(block, count, ptx::plat::kOemToAnsi);
+    static const bool avx2 = haveAvx2();
+    bool asciiKept = false;
+    const uint8_t* table = conversionTable(&asciiKept);
+    if (avx2 && asciiKept) return convertAvx2(block, count, table);
 #endif
     (void)block;
     (void)count;
@@ -97,9 +108,10 @@ uint16_t convertWide(uint8_t* block, uint16_t count) {
 }
 
 void convertNarrow(uint8_t* block, uint16_t from, uint16_t count) {
-    const uint8_t* const table = ptx::plat::kOemToAnsi;
+    bool asciiKept = false;
+    const uint8_t* const table = conversionTable(&asciiKept);
     uint16_t i = from;
-    if (convertAsciiUnchanged()) {
+    if (asciiKept) {
         constexpr uint64_t kHighs = 0x8080808080808080ull;
         for (; i + 8 <= count; i = static_cast<uint16_t>(i + 8)) {
             uint64_t word;
