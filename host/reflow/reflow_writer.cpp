@@ -1,6 +1,6 @@
 #include "reflow/reflow_writer.h"
 
-#include "code_page.h"
+#include "code_pages.h"
 #include "plaintx.h"
 
 namespace ptx::host::reflow {
@@ -13,7 +13,7 @@ constexpr std::size_t kOutChunk = 16384;
 // stand for themselves, a zero byte (padding) is nothing.
 void append_utf8(std::string& s, uint8_t b) {
     if (b == 0) return;
-    const char32_t cp = b < 0x80 ? b : ptx::plat::kAnsiToUnicode[b];
+    const char32_t cp = b < 0x80 ? b : ptx::cp::kAnsiToUnicode[b];
     if (cp < 0x80) {
         s.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
