@@ -13,16 +13,13 @@
 #define PTX_HAVE_AVX2_SCAN 1
 #endif
 
-#include "character_source_inline.h"
+#include "byte_codes.h"
+#include "character_source.h"
 
 namespace ptx::filter {
 namespace {
 
-constexpr uint8_t TAB = 9;
-constexpr uint8_t LF = 10;
-constexpr uint8_t CR = 13;
-constexpr uint8_t SP = 32;
-constexpr uint8_t LT = '<';
+using namespace bytes;
 
 enum ByteClass : uint8_t { kPlain, kTab, kLf, kCr, kSpace, kLess };
 
