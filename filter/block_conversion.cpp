@@ -21,9 +21,18 @@ bool asciiUnchanged(const uint8_t* table) {
 }
 
 
-bool convertAsciiUnchanged() {
-    static const bool unchanged = asciiUnchanged(ptx::plat::kOemToAnsi);
-    return unchanged;
+// The table in use, and whether it leaves ASCII as it is (every table the
+// platform carries does; checked once per table the host chooses).
+const uint8_t* conversionTable(bool* asciiKept) {
+    static const uint8_t* checked = nullptr;
+    static bool kept = false;
+    const uint8_t* table = ptx::plat::oem_to_ansi_table();
+    if (table != checked) {
+        kept = asciiUnchanged(table);
+        checked = table;
+    }
+    *asciiKept = kept;
+    return table;
 }
 
 uint16_t zeroTerminatedLength(const uint8_t* block, uint16_t count) {
@@ -33,14 +42,17 @@ uint16_t zeroTerminatedLength(const uint8_t* block, uint16_t count) {
 
 uint16_t convertWide(uint8_t* block, uint16_t count) {
     const WideConversion wide = activeScanKernel().convert;
-    if (wide == nullptr || !convertAsciiUnchanged()) return 0;
-    return wide(block, count, ptx::plat::kOemToAnsi);
+    bool asciiKept = false;
+    const uint8_t* table = conversionTable(&asciiKept);
+    if (wide == nullptr || !asciiKept) return 0;
+    return wide(block, count, table);
 }
 
 void convertNarrow(uint8_t* block, uint16_t from, uint16_t count) {
-    const uint8_t* const table = ptx::plat::kOemToAnsi;
+    bool asciiKept = false;
+    const uint8_t* const table = conversionTable(&asciiKept);
     uint16_t i = from;
-    if (convertAsciiUnchanged()) {
+    if (asciiKept) {
         constexpr uint64_t kHighs = 0x8080808080808080ull;
         for (; i + 8 <= count; i = static_cast<uint16_t>(i + 8)) {
             uint64_t word;

@@ -1,7 +1,6 @@
 // Name conversion through the code-page tables.
 #include "ansi_names.h"
 
-#include <array>
 #include <cstring>
 
 #include "code_page.h"
@@ -24,7 +23,7 @@ char* put_utf8(char* p, uint16_t cp) {
     return p;
 }
 
-uint16_t to_utf8(const uint16_t (&table)[256], const char* name, std::size_t field, Utf8Name* out) {
+uint16_t to_utf8(const uint16_t* table, const char* name, std::size_t field, Utf8Name* out) {
     out->text[0] = 0;
     if (name == nullptr) return DOSERR_PATH_NOT_FOUND;
     if (field > kNameField) field = kNameField;
@@ -36,17 +35,13 @@ uint16_t to_utf8(const uint16_t (&table)[256], const char* name, std::size_t fie
     return 0;
 }
 
-// Unicode -> 1252 for the characters 1252 holds; 0 for the rest (and for
-// U+0000, which never reaches the lookup).
+// Unicode -> the ANSI page for the characters it holds; 0 for the rest (and
+// for U+0000, which never reaches the lookup).
 uint8_t ansi_from_unicode(uint32_t cp) {
-    static const auto reverse = [] {
-        std::array<std::pair<uint16_t, uint8_t>, 128> upper{};
-        for (int b = 0x80; b < 0x100; ++b) upper[b - 0x80] = {kAnsiToUnicode[b], uint8_t(b)};
-        return upper;
-    }();
     if (cp < 0x80) return static_cast<uint8_t>(cp);
-    for (const auto& [u, b] : reverse) {
-        if (u == cp) return b;
+    const uint16_t* table = current_code_pages().ansi_to_unicode;
+    for (int b = 0x80; b < 0x100; ++b) {
+        if (table[b] == cp) return static_cast<uint8_t>(b);
     }
     return 0;
 }
@@ -54,11 +49,11 @@ uint8_t ansi_from_unicode(uint32_t cp) {
 }  // namespace
 
 uint16_t ansi_name_to_utf8(const char* ansi, std::size_t field, Utf8Name* out) {
-    return to_utf8(kAnsiToUnicode, ansi, field, out);
+    return to_utf8(current_code_pages().ansi_to_unicode, ansi, field, out);
 }
 
 uint16_t oem_name_to_utf8(const char* oem, std::size_t field, Utf8Name* out) {
-    return to_utf8(kOemToUnicode, oem, field, out);
+    return to_utf8(current_code_pages().oem_to_unicode, oem, field, out);
 }
 
 namespace {
@@ -78,7 +73,7 @@ bool utf8_to_ansi_unchecked(const char* utf8, char* out, std::size_t outSize) {
             cp = *s & 0x0F;
             more = 2;
         } else {
-            return false;  // four-byte sequences lie outside 1252, and stray bytes are no UTF-8
+            return false;  // four-byte sequences lie outside every ANSI page, and stray bytes are no UTF-8
         }
         ++s;
         for (int i = 0; i < more; ++i, ++s) {

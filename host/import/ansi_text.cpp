@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "code_page.h"
+#include "code_pages.h"
 
 namespace ptx::host {
 
@@ -29,7 +29,7 @@ Utf8Char encode(char32_t cp) {
 const std::unordered_map<char32_t, uint8_t>& unicode_to_ansi() {
     static const auto table = [] {
         std::unordered_map<char32_t, uint8_t> m;
-        for (int b = 0; b < 256; ++b) m.emplace(ptx::plat::kAnsiToUnicode[b], static_cast<uint8_t>(b));
+        for (int b = 0; b < 256; ++b) m.emplace(ptx::cp::kAnsiToUnicode[b], static_cast<uint8_t>(b));
         return m;
     }();
     return table;
@@ -40,7 +40,7 @@ const std::unordered_map<char32_t, uint8_t>& unicode_to_ansi() {
 const std::array<Utf8Char, 256>& ansi_utf8_table() {
     static const auto table = [] {
         std::array<Utf8Char, 256> t{};
-        for (int b = 0; b < 256; ++b) t[b] = encode(ptx::plat::kAnsiToUnicode[b]);
+        for (int b = 0; b < 256; ++b) t[b] = encode(ptx::cp::kAnsiToUnicode[b]);
         return t;
     }();
     return table;

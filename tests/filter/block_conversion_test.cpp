@@ -18,7 +18,7 @@ namespace {
 std::vector<uint8_t> byTheTable(std::vector<uint8_t> block) {
     for (uint8_t& b : block) {
         if (b == 0) break;
-        b = ptx::plat::kOemToAnsi[b];
+        b = ptx::cp::kOemToAnsi[b];
     }
     return block;
 }
