@@ -29,22 +29,25 @@ EncodingChoice choose_encoding(const std::string& /*path*/, const CodePageReques
 }
 
 ModuleCodePages::ModuleCodePages(const FilterApi& api, EncodingChoice& choice) : api_(api) {
-    const ByteTable* view = oem_to_ansi_table(choice.moduleOem);
-    if (choice.moduleOem == choice.moduleAnsi) {
-        choice.moduleView = identity();
-    } else if (view != nullptr && choice.moduleOem == 437) {
-        choice.moduleView = *view;
+    const bool custom = choice.moduleOem != 437 || choice.moduleAnsi != 1252;
+    if (custom && api_.setCodePages != nullptr && api_.setCodePages(choice.moduleOem, choice.moduleAnsi) == 0) {
+        set_ = true;
     } else {
-        // The module converts as it does by default.
+        // The module converts as it does by default; the writers still show
+        // the file's characters, only the ANSI forms are those of 437.
         choice.moduleOem = 437;
         choice.moduleAnsi = 1252;
-        choice.moduleView = *oem_to_ansi_table(437);
         if (choice.text.fileCodePage != kUtf8CodePage) choice.text.ansiCodePage = 1252;
     }
-    (void)set_;
-    (void)api_;
+    if (choice.moduleOem == choice.moduleAnsi) {
+        choice.moduleView = identity();
+    } else {
+        choice.moduleView = *oem_to_ansi_table(choice.moduleOem);
+    }
 }
 
-ModuleCodePages::~ModuleCodePages() = default;
+ModuleCodePages::~ModuleCodePages() {
+    if (set_) api_.setCodePages(437, 1252);
+}
 
 }  // namespace ptx::host

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "encoding/code_pages.h"
+#include "encoding/code_page_lookup.h"
 #include "encoding/text_encoding.h"
 
 namespace ptx::host {

@@ -10,6 +10,7 @@
 #include "import/file_name_arrangement.h"
 #include "import/original_text.h"
 #include "module/import_session.h"
+#include "reflow/reflow_writer.h"
 #include "writers/output_buffer.h"
 #include "plaintx.h"
 #include "cli/status_messages.h"
@@ -134,7 +135,10 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     result.opened = true;
     OutputBuffer out(toFile ? output->fd() : STDOUT_FILENO);
     result.note = encoding.note;
-    const auto writer = make_writer(job.format, out, base_name(name), encoding.text);
+    const auto formatWriter = make_writer(job.format, out, base_name(name), encoding.text);
+    std::optional<reflow::ReflowWriter> reflowWriter;
+    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter);
+    TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     const bool documents = job.format != OutputFormat::Tokens && job.format != OutputFormat::Discard;
     std::optional<OriginalText> original;
     if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView);

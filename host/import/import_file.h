@@ -20,6 +20,7 @@ struct ImportSettings {
     uint16_t bufferSize = kImportBufferSize;
     bool force = false;  // an existing output may be replaced
     CodePageRequest codePage;  // --codepage, --ansi
+    bool reflow = false;  // the host's layout-aware reflow decides the paragraphs
 };
 
 struct FileJob {

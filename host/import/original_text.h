@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "encoding/code_pages.h"
+#include "encoding/code_page_lookup.h"
 
 namespace ptx::host {
 

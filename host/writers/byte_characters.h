@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "encoding/code_pages.h"
+#include "encoding/code_page_lookup.h"
 #include "encoding/text_encoding.h"
 
 namespace ptx::host {

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "import/ansi_text.h"
-#include "code_page.h"
+#include "code_pages.h"
 #include "writers/dos_glyphs.h"
 #include "writers/output_buffer.h"
 #include "terminal/progress_bar.h"
@@ -192,7 +192,7 @@ std::u32string read_rtf_body(const std::string& doc) {
             out.push_back('\f');
             i += 6;
         } else if (b.compare(i, 2, "\\'") == 0) {
-            const char32_t cp = ptx::plat::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)];
+            const char32_t cp = ptx::cp::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)];
             out.push_back(cp >= 0x80 && cp < 0xA0 ? U'\uFFFD' : cp);
             i += 4;
         } else if (b.compare(i, 2, "\\u") == 0) {
@@ -216,8 +216,8 @@ std::u32string expected_characters(const std::string& text) {
     for (unsigned char c : text) {
         out.push_back(c == '\r' || c == '\t' || c == '\f' ? c
                       : is_dos_glyph_byte(c)                ? dos_glyph(c)
-                      : c >= 0x80 && ptx::plat::kAnsiToUnicode[c] < 0xA0 ? U'\uFFFD'
-                                                            : ptx::plat::kAnsiToUnicode[c]);
+                      : c >= 0x80 && ptx::cp::kAnsiToUnicode[c] < 0xA0 ? U'\uFFFD'
+                                                            : ptx::cp::kAnsiToUnicode[c]);
     }
     return out;
 }
