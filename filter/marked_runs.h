@@ -5,6 +5,7 @@
 // in the same pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "filter.h"
@@ -21,9 +22,14 @@ namespace ptx::filter {
 // the buffer is full, and before any byte whose handling needs the loop: a
 // CR whose look-ahead leaves the block, a run of spaces to become a tab that
 // reaches the block's end or does not fit, a '<' near the end of the buffer.
-// Returns the new write position. `wide` picks the 32-byte scan, which only
-// a processor with AVX2 may be asked for; the byte-at-a-time one gives the
-// same result.
-uint8_t* copyMarkedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd, bool wide);
+// Returns the new write position. Runs the active kernel's instance (see
+// scan_kernels.h); every instance gives the same result.
+uint8_t* copyMarkedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd);
+
+// One instance of the pass for one option set, and which of a kernel's eight
+// serves the options of pState: "Remove extra carriage returns" adds 1,
+// "Keep tables" 2, "Replace spaces with a tab" 4.
+using MarkedPass = uint8_t* (*)(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd);
+std::size_t markedPassIndex(const ImportState* pState);
 
 }  // namespace ptx::filter

@@ -24,9 +24,4 @@ uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd);
 // Returns the setting before.
 bool setPlainRuns(bool on);
 
-// Whether the pass may use AVX2 where the processor has it (it does unless
-// told otherwise), so that tests can hold both ways to the same text.
-// Returns the setting before.
-bool setWideScan(bool on);
-
 }  // namespace ptx::filter

@@ -17,6 +17,7 @@
 #include "live_imports.h"
 #include "local_heap.h"
 #include "plain_runs.h"
+#include "scan_kernels.h"
 #include "scripted_user.h"
 
 namespace ptxtest {
@@ -59,7 +60,8 @@ struct Snapshot {
 };
 
 Snapshot snapshot(uint16_t handle, bool runsCounted) {
-    const ImportState* s = reinterpret_cast<const ImportState*>(ptx::plat::near_ptr(handle));
+    const ptx::filter::LiveImport live = ptx::filter::findLiveImport(handle);
+    const ImportState* s = live.pState;
     Snapshot snap{};
     snap.lastChar = s->lastChar;
     if (runsCounted) {
@@ -73,10 +75,8 @@ Snapshot snapshot(uint16_t handle, bool runsCounted) {
     snap.cursor = s->fileBufCnt > 0 ? s->pFileBuf - ptx::plat::near_addr(s->FileBuf) : 0;
     snap.fError = s->fError;
     snap.filePos = s->fileSpec.filePos;
-    const int16_t* carried = ptx::filter::live_import_carried_spaces(s);
-    snap.carried = carried ? *carried : -1;
-    const bool* pending = ptx::filter::live_import_blanks_pending(s);
-    snap.blanksPending = pending && *pending;
+    snap.carried = live.carried->nbrSpaces;
+    snap.blanksPending = live.carried->blanksPending;
     return snap;
 }
 
@@ -104,9 +104,9 @@ uint16_t open(const std::string& path, const Options& opts) {
 }
 
 // Runs the import of path twice side by side, one call of each in turn: with
-// the bulk passes (wide or narrow scan) and with the character loop alone.
+// the bulk passes of the kernel in use and with the character loop alone.
 // Returns the number of calls compared, or -1 when the file is no text.
-int compareCallByCall(const std::string& path, const Options& opts, uint16_t bufSize, bool wide) {
+int compareCallByCall(const std::string& path, const Options& opts, uint16_t bufSize) {
     const uint16_t fast = open(path, opts);
     const uint16_t slow = open(path, opts);
     if (fast == 0 || slow == 0) {
@@ -121,12 +121,10 @@ int compareCallByCall(const std::string& path, const Options& opts, uint16_t buf
     int calls = 0;
     for (;; ++calls) {
         for (std::size_t i = 0; i < a.size(); ++i) a[i] = b[i] = static_cast<uint8_t>(i * 37 + 11);
-        const bool wasWide = ptx::filter::setWideScan(wide);
         const uint16_t codeA = GETTEXTIMPORTTOKEN(fast, a.data(), bufSize);
         ptx::filter::setPlainRuns(false);
         const uint16_t codeB = GETTEXTIMPORTTOKEN(slow, b.data(), bufSize);
         ptx::filter::setPlainRuns(true);
-        ptx::filter::setWideScan(wasWide);
         EXPECT_EQ(codeA, codeB) << "call " << calls;
         EXPECT_TRUE(a == b) << "call " << calls << ": the buffers differ";
         const Snapshot sa = snapshot(fast, runsCounted), sb = snapshot(slow, runsCounted);
@@ -151,10 +149,28 @@ std::vector<Options> optionSets() {
     return sets;
 }
 
-class PlainRunsTest : public testing::TestWithParam<bool> {};
+// Every kernel of the build in turn.
+class PlainRunsTest : public testing::TestWithParam<const ptx::filter::ScanKernel*> {
+protected:
+    void SetUp() override {
+        if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " is not supported here";
+        was_ = &ptx::filter::useScanKernel(*GetParam());
+    }
+    void TearDown() override {
+        if (was_) ptx::filter::useScanKernel(*was_);
+    }
+
+private:
+    const ptx::filter::ScanKernel* was_ = nullptr;
+};
+
+std::vector<const ptx::filter::ScanKernel*> allKernels() {
+    std::vector<const ptx::filter::ScanKernel*> kernels;
+    for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
+    return kernels;
+}
 
 TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
-    const bool wide = GetParam();
     TempDir dir;
     int compared = 0;
     for (uint32_t seed = 1; seed <= 16; ++seed) {
@@ -165,7 +181,7 @@ TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
                 SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) +
                              " tables " + std::to_string(opts.tablesLists) + " spaces " +
                              std::to_string(opts.spaces) + " bufSize " + std::to_string(bufSize));
-                const int calls = compareCallByCall(path, opts, bufSize, wide);
+                const int calls = compareCallByCall(path, opts, bufSize);
                 if (calls < 0) break;  // drew too few text bytes at its start
                 compared += calls;
                 if (testing::Test::HasFailure()) return;
@@ -175,8 +191,8 @@ TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
     EXPECT_GT(compared, 10000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scans, PlainRunsTest, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "Wide" : "Narrow"; });
+INSTANTIATE_TEST_SUITE_P(Kernels, PlainRunsTest, testing::ValuesIn(allKernels()),
+                         [](const auto& info) { return std::string(info.param->name); });
 
 }  // namespace
 }  // namespace ptxtest
