@@ -452,5 +452,40 @@ TEST(HostBatch, NamesFromAListImportLikeNamesOnTheCommandLine) {
     EXPECT_EQ(names_in(d / "lines"), (std::set<std::string>{"HISTORY.rtf", "ANSI.rtf"}));
 }
 
+// Every option that --help lists is in the manual page's synopsis.
+TEST(HostDocs, TheManualPageSynopsisListsEveryOption) {
+    std::string page = read_file(PLAINTX_MANUAL_PAGE);
+    const auto from = page.find(".SH SYNOPSIS");
+    ASSERT_NE(from, std::string::npos);
+    std::string synopsis = page.substr(from, page.find(".SH", from + 1) - from);
+    for (std::size_t at; (at = synopsis.find("\\-")) != std::string::npos;) synopsis.replace(at, 2, "-");
+    for (const char* command : {"import", "tokens"}) {
+        // The command's own lines, up to the next command's.
+        const auto begin = synopsis.find(std::string(".B ") + (command == std::string("tokens") ? "plaintx tokens" : "import"));
+        ASSERT_NE(begin, std::string::npos) << command;
+        const std::string lines = synopsis.substr(begin, synopsis.find(".br", begin) - begin);
+        const RunResult help = run_program({command, "--help"});
+        ASSERT_EQ(help.status, 0);
+        std::size_t options = 0;
+        for (std::size_t at = help.out.find("\n  -"); at != std::string::npos; at = help.out.find("\n  -", at + 1)) {
+            const std::string names = help.out.substr(at + 3, help.out.find_first_of(" \n", at + 3) - at - 3);
+            if (names == "-h,--help") continue;
+            // "-0,--null": either form will do.
+            bool listed = false;
+            for (std::size_t b = 0; b <= names.size();) {
+                const std::size_t e = std::min(names.find(',', b), names.size());
+                const std::string name = names.substr(b, e - b);
+                const auto hit = lines.find(name);
+                listed |= hit != std::string::npos &&
+                          (hit + name.size() == lines.size() || !std::isalnum(static_cast<unsigned char>(lines[hit + name.size()])));
+                b = e + 1;
+            }
+            EXPECT_TRUE(listed) << command << " " << names;
+            ++options;
+        }
+        EXPECT_GT(options, 0u) << command;
+    }
+}
+
 }  // namespace
 }  // namespace ptx::host::test
