@@ -1,6 +1,7 @@
 // The command line of plaintx, parsed with CLI11 into plain settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +12,7 @@
 
 namespace ptx::host {
 
-enum class Command { Tokens, Import, Info };
+enum class Command { Tokens, Import, Info, Preview };
 
 struct CommandLine {
     Command command = Command::Import;
@@ -27,6 +28,7 @@ struct CommandLine {
     unsigned jobs = 0;  // 0: one per processor
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
+    std::size_t linesPerPage = 1000;  // preview
 };
 
 // Parses argv. Returns the exit status when the program is to end at once
