@@ -16,7 +16,7 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/status_messages.h"
-#include "code_page.h"
+#include "code_pages.h"
 #include "import/ansi_text.h"
 #include "import/atomic_output.h"
 #include "import/file_name_arrangement.h"
@@ -153,7 +153,10 @@ int run_preview_command(const CommandLine& cl) {
     PreviewPage page;
     page.fileName = name;
     page.options = options_label(options);
-    page.codePage = "437";
+    // The code pages the module converts with: the screen shows the OEM
+    // page, the rules see the ANSI bytes the conversion makes.
+    const cp::OemAnsiPair& pages = cp::default_oem_ansi_pair();
+    page.codePage = std::to_string(pages.oem);
     page.monospace = options.mono;
     page.count = pageCount;
     std::vector<AtomicOutput> outputs;
@@ -188,11 +191,11 @@ int run_preview_command(const CommandLine& cl) {
         rows.clear();
     };
 
-    FilterChoice choice{std::span<const uint8_t, 256>(plat::kOemToAnsi)};
+    FilterChoice choice{std::span<const uint8_t, 256>(pages.oem_to_ansi, 256)};
     choice.stripCr = options.stripCr;
     choice.keepTables = options.stripCr && options.keepTables;
     if (options.spaces) choice.spaces = static_cast<unsigned>(std::stoul(*options.spaces));
-    PreviewBuilder builder(filter_line_end_rules(choice), std::span<const uint16_t, 256>(plat::kOemToUnicode),
+    PreviewBuilder builder(filter_line_end_rules(choice), std::span<const uint16_t, 256>(pages.oem_to_unicode, 256),
                            document, [&](PreviewRow&& row) {
                                rows.push_back(std::move(row));
                                if (rows.size() == perPage && outputs.size() + 1 < pageCount) write_page();

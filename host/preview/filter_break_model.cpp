@@ -27,39 +27,39 @@ const char* break_kind_name(BreakKind kind) {
 
 const char* filter_rule_name(FilterRule rule) {
     switch (rule) {
-    case FilterRule::NoConversion: return "as is";
-    case FilterRule::BeforeTag: return "before a tag";
-    case FilterRule::AfterLineEnd: return "empty line";
-    case FilterRule::AfterKeptLine: return "after a kept line";
-    case FilterRule::NextIndented: return "next indented";
-    case FilterRule::TableRow: return "table row";
-    case FilterRule::EndOfFile: return "end of file";
-    case FilterRule::Hyphen: return "hyphen";
-    case FilterRule::TrailingSpace: return "ends in a space";
-    case FilterRule::BeforeEmptyLine: return "before an empty line";
-    case FilterRule::Wrap: return "wrapped line";
+    case FilterRule::NoConversion: return "rule 1: as is";
+    case FilterRule::BeforeTag: return "rule 2: before a tag";
+    case FilterRule::NextIndented: return "rule 3: next indented";
+    case FilterRule::TableRow: return "rule 3: table row";
+    case FilterRule::EndOfFile: return "rule 3: last line";
+    case FilterRule::AfterLineEnd: return "rule 4: empty line";
+    case FilterRule::AfterKeptLine: return "rule 5: after a kept line";
+    case FilterRule::Hyphen: return "rule 6: hyphen";
+    case FilterRule::TrailingSpace: return "rule 6: ends in a space";
+    case FilterRule::BeforeEmptyLine: return "rule 6: before an empty line";
+    case FilterRule::Wrap: return "rule 7: wrapped line";
     }
     return "";
 }
 
 const char* filter_rule_reason(FilterRule rule) {
     switch (rule) {
-    case FilterRule::NoConversion: return "No conversion: every line end is kept.";
-    case FilterRule::BeforeTag: return "The next line starts with '<': line ends before a tag are kept.";
-    case FilterRule::AfterLineEnd: return "Nothing stands on the line but its end: an empty line is kept.";
+    case FilterRule::NoConversion: return "Rule 1. No conversion: every line end is kept.";
+    case FilterRule::BeforeTag: return "Rule 2. The next line starts with '<': line ends before a tag are kept.";
+    case FilterRule::AfterLineEnd: return "Rule 4. Nothing stands on the line but its end: an empty line is kept.";
     case FilterRule::AfterKeptLine:
-        return "The line before was kept as a table, list or indented line: this line's end is kept too.";
+        return "Rule 5. The line before was kept as a table, list or indented line: this line's end is kept too.";
     case FilterRule::NextIndented:
-        return "Keep tables, lists and indents: the next line starts with a space or a tab.";
-    case FilterRule::TableRow: return "Keep tables, lists and indents: the line has two or more tab stops.";
-    case FilterRule::EndOfFile: return "Keep tables, lists and indents: nothing follows the line.";
-    case FilterRule::Hyphen: return "The line ends in '-': a word split at a hyphen is joined without a space.";
-    case FilterRule::TrailingSpace: return "The line ends in a space: it is joined, and no space is added.";
+        return "Rule 3. Keep tables, lists and indents: the next line starts with a space or a tab.";
+    case FilterRule::TableRow: return "Rule 3. Keep tables, lists and indents: the line has two or more tab stops.";
+    case FilterRule::EndOfFile: return "Rule 3. Keep tables, lists and indents: nothing follows the line.";
+    case FilterRule::Hyphen: return "Rule 6. The line ends in '-': a word split at a hyphen is joined without a space.";
+    case FilterRule::TrailingSpace: return "Rule 6. The line ends in a space: it is joined, and no space is added.";
     case FilterRule::BeforeEmptyLine:
-        return "After a kept line and before an empty line the line end is dropped: the empty line ends the "
+        return "Rule 6. After a kept line and before an empty line the line end is dropped: the empty line ends the "
                "paragraph.";
     case FilterRule::Wrap:
-        return "Remove extra carriage returns: a line of a paragraph is joined to the next with a space, "
+        return "Rule 7. Remove extra carriage returns: a line of a paragraph is joined to the next with a space, "
                "without the next line's indent.";
     }
     return "";

@@ -38,6 +38,7 @@ enum class FilterRule {
 struct FilterBreak {
     BreakKind kind;
     FilterRule rule;
+    bool operator==(const FilterBreak&) const = default;
 };
 
 const char* filter_rule_name(FilterRule rule);

@@ -99,7 +99,11 @@ void PreviewBuilder::emit(const RawLine& raw, const std::optional<LineDecision>&
         const auto& d = *aligned.decision;
         if (!d.explained) ++counts_.unexplained;
         else ++counts_.kinds[static_cast<int>(d.kind)];
-        if (d.kind == BreakKind::Keep && !aligned.text.empty()) shaded_ = !shaded_;
+        if (!aligned.text.empty()) paragraphHasText_ = true;
+        if (d.kind == BreakKind::Keep && paragraphHasText_) {
+            shaded_ = !shaded_;
+            paragraphHasText_ = false;
+        }
     }
     row.decision = std::move(aligned.decision);
     sink_(std::move(row));

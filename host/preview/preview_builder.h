@@ -63,7 +63,8 @@ private:
     std::deque<RawLine> lines_;
     std::deque<LineDecision> decisions_;
     PreviewCounts counts_;
-    bool shaded_ = false;
+    bool shaded_ = false;  // the document's paragraphs are shaded in turn
+    bool paragraphHasText_ = false;
 };
 
 // The document's text of a line for people: code page 1252 in UTF-8, the

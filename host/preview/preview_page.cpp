@@ -24,7 +24,7 @@ header h1 { font-size: 15px; margin: 0; }
 nav a, nav span { margin-right: 10px; }
 .k-keep { color: #1f4fa8; } .k-join { color: #1d7a36; } .k-nospace { color: #b25400; } .k-unknown { color: #c0171c; }
 main { padding: 8px 12px 40px; }
-.row { display: grid; grid-template-columns: 4.5em max-content 13.5em minmax(18em, 1fr); align-items: start; }
+.row { display: grid; grid-template-columns: 4.5em max-content 12.5em minmax(44em, 1fr); align-items: start; }
 .row:target .no, .row:hover .no { background: #ffe680; }
 .no { font: 12px/16px ui-monospace, monospace; color: #777; text-align: right; padding-right: 6px;
       text-decoration: none; }
@@ -34,9 +34,10 @@ main { padding: 8px 12px 40px; }
         overflow: hidden; text-overflow: ellipsis; }
 .mark.k-unknown { background: #fde3e3; }
 .doc { margin: 0; padding: 0 8px; min-height: 16px; font: 15px/16px "Times New Roman", "Liberation Serif", serif;
-       white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 48px; background: #fff; }
+       white-space: pre-wrap; overflow-wrap: anywhere; tab-size: 48px; background: #fff;
+       border-left: 1px solid #ddd; }
 .mono .doc { font-family: "Courier New", "Liberation Mono", monospace; font-size: 13px; }
-.doc.shaded { background: #eaf0fb; }
+.doc.shaded { background: #e6eefc; }
 .cut { color: #888; font-style: italic; }
 )css";
 
@@ -106,7 +107,8 @@ std::string preview_page_path(const std::string& first, std::size_t n) {
     if (n <= 1) return first;
     const auto slash = first.find_last_of('/');
     const auto dot = first.find_last_of('.');
-    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const bool hasExt = dot != std::string::npos && dot > nameStart;  // ".hidden" has none
     const std::string stem = hasExt ? first.substr(0, dot) : first;
     const std::string ext = hasExt ? first.substr(dot) : std::string();
     return stem + "-" + std::to_string(n) + ext;
