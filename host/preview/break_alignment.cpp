@@ -51,12 +51,13 @@ AlignedLine BreakAlignment::line(const RawLine& raw, const std::optional<LineDec
         if (is_blank(c)) continue;
         --left;
     }
-    // The blanks after the text. A zero byte after them is the next line's
-    // (the padding of a record, as a rule); zero bytes before them are this
-    // line's own.
-    for (int c = doc_.peek(); (c == 0 && blanks == 0) || is_blank(c); c = doc_.peek()) {
+    // The blanks after the text, and as many zero bytes as the line has
+    // after its text: any further ones are the next line's.
+    uint64_t zeros = 0;
+    for (int c = doc_.peek(); (c == 0 && zeros < raw.trailingZeros) || is_blank(c); c = doc_.peek()) {
         doc_.take();
-        if (c != 0) ++blanks;
+        if (c == 0) ++zeros;
+        else ++blanks;
     }
     if (!raw.ended) return out;
 
@@ -68,7 +69,8 @@ AlignedLine BreakAlignment::line(const RawLine& raw, const std::optional<LineDec
     // A CR after the blanks may be the next line's, an empty line the
     // model has kept.
     case BreakKind::Join: agrees = agrees && blanks > 0; break;
-    case BreakKind::JoinNoSpace: agrees = agrees && blanks == 0; break;
+    // Nothing is added; blanks that end the line itself may stand there.
+    case BreakKind::JoinNoSpace: agrees = agrees && (blanks == 0 || raw.trailingBlank); break;
     }
     if (agrees) {
         if (d.kind == BreakKind::Keep) doc_.take();

@@ -71,7 +71,8 @@ LineDecision filter_decision(const FilterBreak& b) {
 
 void FilterBreakModel::feed(std::span<const uint8_t> bytes, std::vector<FilterBreak>* out) {
     for (const uint8_t raw : bytes) {
-        if (position_++ % kBlockSize == 0) zeroInBlock_ = false;
+        const uint64_t at = position_++;
+        if (at == 0 || (at >= kFirstBlock && (at - kFirstBlock) % kBlockSize == 0)) zeroInBlock_ = false;
         if (raw == 0) zeroInBlock_ = true;
         take(zeroInBlock_ ? raw : choice_.oemToAnsi[raw], out);
     }

@@ -51,8 +51,10 @@ LineDecision filter_decision(const FilterBreak& b);
 class FilterBreakModel {
 public:
     explicit FilterBreakModel(const FilterChoice& choice) : choice_(choice) {}
-    // The size of the blocks the filter reads and converts: a block is
-    // converted only up to its first zero byte.
+    // The blocks the filter reads and converts, each only up to its first
+    // zero byte: the first 100 bytes (read to tell text from binary), then
+    // 1024 at a time.
+    static constexpr uint64_t kFirstBlock = 100;
     static constexpr uint64_t kBlockSize = 1024;
     void feed(std::span<const uint8_t> bytes, std::vector<FilterBreak>* out);
     void finish(std::vector<FilterBreak>* out);

@@ -15,7 +15,15 @@ void RawLineSplitter::feed(std::span<const uint8_t> bytes, std::vector<RawLine>*
             continue;
         }
         ++line_.length;
-        if (is_text_byte(b)) ++line_.textBytes;
+        if (is_text_byte(b)) {
+            ++line_.textBytes;
+            line_.trailingZeros = 0;
+            line_.trailingBlank = false;
+        } else if (b == 0) {
+            ++line_.trailingZeros;
+        } else if (b == 32 || b == 9) {
+            line_.trailingBlank = true;
+        }
         if (line_.shown.size() < bound_) line_.shown.push_back(static_cast<char>(b));
     }
 }

@@ -17,6 +17,8 @@ struct RawLine {
     std::string shown;       // the line's first bytes (at most the splitter's bound)
     uint64_t length = 0;     // all of its bytes
     uint64_t textBytes = 0;  // bytes a document carries one for one: all but CR, LF, space, tab and zero
+    uint64_t trailingZeros = 0;  // zero bytes after its last text byte
+    bool trailingBlank = false;  // a space or tab after its last text byte
     bool ended = false;      // it ends in a CR; the file's last line may not
 };
 

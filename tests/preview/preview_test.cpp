@@ -91,13 +91,18 @@ TEST(PreviewModel, NamesTheRuleOfEachLineEnd) {
     }
 }
 
-// Bytes after a zero byte in the filter's 1024-byte block are not
-// converted, so a box-drawing byte there is no hyphen.
+// Bytes after a zero byte in one of the filter's blocks (the first 100
+// bytes, then 1024 at a time) are not converted, so a box-drawing byte
+// there is no hyphen; the next block is converted again.
 TEST(PreviewModel, BytesAfterAZeroInTheBlockAreNotConverted) {
     const std::string file = std::string("a\0b\xC4\r\nc", 7);
     EXPECT_EQ(model_breaks(choice(true), file), (std::vector<FilterBreak>{{K::Join, R::Wrap}}));
-    std::string next = std::string(1022, 'x') + std::string("\0\r\n", 3) + "y\xC4\r\nz";
-    EXPECT_EQ(model_breaks(choice(true), next), (std::vector<FilterBreak>{{K::Join, R::Wrap}, {K::JoinNoSpace, R::Hyphen}}));
+    const std::string first = std::string(97, 'x') + std::string("\0\r\n", 3) + "y\xC4\r\nz";
+    EXPECT_EQ(model_breaks(choice(true), first), (std::vector<FilterBreak>{{K::Join, R::Wrap}, {K::JoinNoSpace, R::Hyphen}}));
+    const std::string second = std::string(100 + 1021, 'x') + std::string("\0\r\n", 3) + "y\xC4\r\nz";
+    EXPECT_EQ(model_breaks(choice(true), second), (std::vector<FilterBreak>{{K::Join, R::Wrap}, {K::JoinNoSpace, R::Hyphen}}));
+    const std::string same = std::string(100 + 1000, 'x') + std::string("\0\r\n", 3) + "y\xC4\r\nz";
+    EXPECT_EQ(model_breaks(choice(true), same), (std::vector<FilterBreak>{{K::Join, R::Wrap}, {K::Join, R::Wrap}}));
 }
 
 std::string random_dos_text(std::mt19937& rng, std::size_t n) {
