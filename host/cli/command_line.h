@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/conversion_options.h"
+#include "encoding/encoding_choice.h"
 #include "writers/token_writer.h"
 
 namespace ptx::host {
@@ -18,6 +19,8 @@ struct CommandLine {
     Command command = Command::Import;
     std::string modulePath;           // --module
     std::vector<std::string> inputs;  // FILE...
+    std::optional<std::string> filesFrom;  // --files-from: more inputs, named in a file
+    bool nulSeparated = false;             // -0: those names end with a zero byte
     std::string output;               // -o
     std::string outputDir;            // --output-dir
     std::optional<OutputFormat> format;
@@ -28,6 +31,7 @@ struct CommandLine {
     unsigned jobs = 0;  // 0: one per processor
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
+    CodePageRequest codePage;  // --codepage, --ansi
     std::size_t linesPerPage = 1000;  // preview
 };
 
