@@ -1,6 +1,7 @@
 // The platform-configuration exports of the module (plaintx.h).
 #include "code_page.h"
 #include "dos_services.h"
+#include "lf_view.h"
 #include "local_heap.h"
 #include "open_file.h"
 #include "plaintx.h"
@@ -23,3 +24,5 @@ extern "C" uint16_t ptxplat_open_handles(void) { return ptx::plat::dos_open_hand
 extern "C" int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi) {
     return ptx::plat::set_code_pages(oem, ansi) ? 0 : PTXPLAT_UNKNOWN_CODE_PAGES;
 }
+
+extern "C" void ptxplat_set_lf_view(int on) { ptx::plat::set_lf_view(on != 0); }

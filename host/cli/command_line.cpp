@@ -81,6 +81,15 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
                        "Treat files below DIR as on removable media (closed between reads, "
                        "asked for again when missing)")
         ->type_name("DIR");
+    import->add_option_function<std::string>(
+              "--line-ends",
+              [&c](const std::string& v) {
+                  if (v != "dos" && v != "as-is") throw CLI::ValidationError("--line-ends", "must be dos or as-is");
+                  c.lineEndsAsIs = v == "as-is";
+              },
+              "dos: a file whose lines end in LF alone is read with CR LF line ends (the default); "
+              "as-is: read as it is, its lines run together")
+        ->type_name("MODE");
     import->add_flag("--discard", c.discard, "Import and throw the text away (measures the filter alone)")
         ->excludes(output)
         ->excludes(outputDir)

@@ -27,6 +27,7 @@ struct CommandLine {
     unsigned jobs = 0;  // 0: one per processor
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
+    bool lineEndsAsIs = false;  // --line-ends as-is: no line-end view for Unix files
 };
 
 // Parses argv. Returns the exit status when the program is to end at once

@@ -57,6 +57,7 @@ int run_import_command(const CommandLine& cl) {
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(kImportBufferSize);
     settings.force = cl.force;
+    settings.unixLinesAsDos = !cl.lineEndsAsIs;
     unsigned workers = cl.jobs;
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
 
@@ -71,7 +72,8 @@ int run_import_command(const CommandLine& cl) {
     const BatchOutcome outcome =
         run_batch(*module, jobs, settings, *dialog, workers, [&](const FileJob& job, const FileResult& r) {
             if (!r.message.empty() && r.outcome != Outcome::InvalidOptions) progress.message("plaintx: " + r.message);
-            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input)) {
+            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input) &&
+                !reads_unix_lines_as_dos(module->api(), settings, job.input)) {
                 progress.message("plaintx: " + unix_line_ends_warning(job.input));
             }
             progress.advance(r.inputBytes);

@@ -8,6 +8,7 @@
 
 #include "import/atomic_output.h"
 #include "import/file_name_arrangement.h"
+#include "import/line_end_check.h"
 #include "module/import_session.h"
 #include "writers/output_buffer.h"
 #include "plaintx.h"
@@ -23,7 +24,29 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path) {
+    return settings.unixLinesAsDos && api.setLfView != nullptr && has_unix_line_ends(path);
+}
+
 namespace {
+
+// The module reads through the line-end view for as long as this lives: a
+// file on removable media is opened again for every block.
+class LfViewDuring {
+public:
+    LfViewDuring(const FilterApi& api, bool on) : api_(api), on_(on) {
+        if (on_) api_.setLfView(1);
+    }
+    ~LfViewDuring() {
+        if (on_) api_.setLfView(0);
+    }
+    LfViewDuring(const LfViewDuring&) = delete;
+    LfViewDuring& operator=(const LfViewDuring&) = delete;
+
+private:
+    const FilterApi& api_;
+    bool on_;
+};
 
 FileResult failure(const std::string& message, uint16_t status = 0) {
     FileResult r;
@@ -99,6 +122,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const FilterApi& api = module.api();
     dialog.naming(name, arranged->ansi());
     UserInstallation installed(api, dialog.begin_import(), dialog.file_prompt(), dialog.file_prompt_ctx());
+    const LfViewDuring lfView(api, reads_unix_lines_as_dos(api, settings, job.input));
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;

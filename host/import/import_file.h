@@ -18,7 +18,13 @@ inline constexpr uint16_t kImportBufferSize = 32768;
 struct ImportSettings {
     uint16_t bufferSize = kImportBufferSize;
     bool force = false;  // an existing output may be replaced
+    // A file whose lines end in LF alone is read through the module's
+    // line-end view, as the same file with CR LF line ends.
+    bool unixLinesAsDos = true;
 };
+
+// Whether the import of path reads it through the line-end view.
+bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path);
 
 struct FileJob {
     std::string input;   // as the user named it (UTF-8)
