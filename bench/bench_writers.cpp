@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bench_file.h"
-#include "filter.h"
 #include "writers/output_buffer.h"
 #include "scripted_user.h"
 #include "writers/token_writer.h"
@@ -64,7 +63,7 @@ void writer(benchmark::State& state, ptx::host::OutputFormat format) {
     for (auto _ : state) {
         ptx::host::OutputBuffer out(fd);
         auto w = ptx::host::make_writer(format, out, "bench.txt");
-        for (const RecordedToken& t : tokens) w->token(t.code, std::span<const uint8_t>(t.payload));
+        for (const RecordedToken& t : tokens) w->token({t.code, std::span<const uint8_t>(t.payload), {}});
         w->finish();
         out.flush();
         bytes = out.bytes();

@@ -14,7 +14,12 @@
 #include "conversion_model.h"
 #include "dos_text_generator.h"
 #include "import_harness.h"
-#include "plain_runs.h"
+#include "scan_kernels.h"
+
+namespace ptx::filter {
+// Names the kernel in test reports.
+void PrintTo(const ScanKernel* kernel, std::ostream* os) { *os << kernel->name; }
+}  // namespace ptx::filter
 
 namespace ptxtest {
 namespace {
@@ -82,16 +87,58 @@ void checkTextIsTheModelsForEveryBufferSizeAndOptionSet() {
     EXPECT_GT(imported, static_cast<int>(fileLengths().size() * kOptionSets.size() * kBufferSizes.size() / 2));
 }
 
-TEST(ConversionProperties, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
+// Every kernel of the build in turn, as the module would run it on a
+// processor whose widest is that one.
+class EveryKernel : public testing::TestWithParam<const ptx::filter::ScanKernel*> {
+protected:
+    void SetUp() override {
+        if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " is not supported here";
+        was_ = &ptx::filter::useScanKernel(*GetParam());
+    }
+    void TearDown() override {
+        if (was_) ptx::filter::useScanKernel(*was_);
+    }
+
+private:
+    const ptx::filter::ScanKernel* was_ = nullptr;
+};
+
+std::vector<const ptx::filter::ScanKernel*> allKernels() {
+    std::vector<const ptx::filter::ScanKernel*> kernels;
+    for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
+    return kernels;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(allKernels()),
+                         [](const auto& info) { return std::string(info.param->name); });
+
+TEST_P(EveryKernel, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
     checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
 }
 
-// The text loop's 32-byte scan is used where the processor has AVX2; the
-// narrower scans that other processors use must give the same text.
-TEST(ConversionProperties, TextIsTheModelsWithoutTheWideScan) {
-    const bool was = ptx::filter::setWideScan(false);
-    checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
-    ptx::filter::setWideScan(was);
+// A run of spaces of any length becomes one tab once it reaches the
+// threshold, wherever the run and the buffer end: lengths around the
+// threshold and around the limits of a 16-bit count, in the middle of the
+// text and at the end of the file.
+TEST(ConversionProperties, ARunOfAnyLengthBecomesOneTab) {
+    TempDir dir;
+    const std::vector<Options> optionSets = {{.spaces = 3}, {.spaces = 79}, {.stripCR = true, .tablesLists = true, .spaces = 3}};
+    for (const std::size_t run : {2u, 3u, 78u, 79u, 1500u, 32767u, 32768u, 32769u, 65535u, 65536u, 65537u}) {
+        for (const char* after : {"b\r\n", ""}) {
+            const std::string file = "a" + std::string(run, ' ') + after;
+            const std::string path = dir.write("run.txt", file);
+            for (const Options& opts : optionSets) {
+                const std::string expected = modelText(file, opts);
+                for (const uint16_t bufSize : {uint16_t{82}, uint16_t{100}, uint16_t{4096}, uint16_t{65535}}) {
+                    const ImportResult r = runImport(path, opts, bufSize);
+                    ASSERT_EQ(r.openStatus, 0);
+                    ASSERT_TRUE(sameText(r.text(), expected))
+                        << "run " << run << (*after ? " then b" : " at the end") << " " << describe(opts)
+                        << " bufSize " << bufSize;
+                }
+            }
+        }
+    }
 }
 
 // With every option off the text is the file converted block by block,

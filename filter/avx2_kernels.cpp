@@ -1,0 +1,223 @@
+// The AVX2 kernel: the plain-text copy, the marked pass's scan and the block
+// conversion 32 bytes at a time.
+#include "avx2_kernels.h"
+
+#if defined(PTX_HAVE_AVX2_KERNEL)
+
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "byte_codes.h"
+#include "marked_pass.h"
+#include "plain_runs.h"
+
+namespace ptx::filter {
+namespace {
+
+using namespace bytes;
+
+// 32 bytes of 0xFF, then 32 of zero: the 32 bytes from kPrefixMask + 32 - n
+// select the first n bytes of a vector.
+alignas(64) constexpr uint8_t kPrefixMask[64] = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+};
+
+// The uncounted pass 32 bytes at a time, for as long as 32 bytes of the
+// block and of the buffer remain: copies the bytes that need no look, drops
+// LFs, and copies a '<' while the buffer has room for any tag after it.
+// Stops in front of any other byte that needs a look. The bytes before such
+// a byte are written exactly (merged with what the buffer held), so that
+// nothing past the text ever changes.
+template <bool judgeCR>
+__attribute__((target("avx2"))) void copyWide(const uint8_t*& srcRef, const uint8_t* srcEnd, uint8_t*& lpBufRef,
+                                              const uint8_t* lpEnd) {
+    const uint8_t* src = srcRef;
+    uint8_t* lpBuf = lpBufRef;
+    const __m256i lf = _mm256_set1_epi8(LF);
+    const __m256i lt = _mm256_set1_epi8(LT);
+    const __m256i cr = _mm256_set1_epi8(CR);
+    while (srcEnd - src >= 32 && lpEnd - lpBuf >= 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        __m256i hit = _mm256_cmpeq_epi8(bytes, lf);
+        if constexpr (judgeCR) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, cr));
+        // A '<' anywhere in the vector still has more than kTagReach bytes
+        // of room behind it.
+        if (lpEnd - lpBuf <= kTagReach + 31) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, lt));
+        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+        if (mask == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(lpBuf), bytes);
+            src += 32;
+            lpBuf += 32;
+            continue;
+        }
+        const int before = __builtin_ctz(mask);
+        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPrefixMask + 32 - before));
+        const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lpBuf));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lpBuf),
+                            _mm256_or_si256(_mm256_and_si256(keep, bytes), _mm256_andnot_si256(keep, held)));
+        src += before;
+        lpBuf += before;
+        if (*src != LF) break;
+        ++src;
+    }
+    srcRef = src;
+    lpBufRef = lpBuf;
+}
+
+// Copies n bytes, n below 32, in at most two overlapping moves of one width,
+// all of them loads from the block and stores to the buffer: the buffer is
+// never read, so a store just made never has to be waited for, and nothing
+// past the n bytes is written.
+__attribute__((target("avx2"))) inline void copyPrefix(uint8_t* dst, const uint8_t* src, int n) {
+    if (n >= 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + n - 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16), z);
+    } else if (n >= 8) {
+        uint64_t a, z;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&z, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &z, 8);
+    } else if (n >= 4) {
+        uint32_t a, z;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&z, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &z, 4);
+    } else if (n > 0) {
+        dst[0] = src[0];
+        dst[n / 2] = src[n / 2];
+        dst[n - 1] = src[n - 1];
+    }
+}
+
+// The marked pass's scan 32 bytes at a time while 32 bytes of the buffer
+// and 33 of the block remain (the 33rd tells whether the 32nd byte, a space,
+// is alone). A space followed by a space stops it where spaces matter; with
+// a threshold below 2 every space does, since even one becomes a tab. Then
+// the narrow scan takes the rest.
+struct MarkedScanAvx2 {
+template <class M>
+__attribute__((target("avx2"))) static void copy(const uint8_t*& srcRef, const uint8_t* srcEnd,
+                                                 uint8_t*& lpBufRef, const uint8_t* lpEnd,
+                                                 bool everySpaceStops) {
+    const uint8_t* src = srcRef;
+    uint8_t* lpBuf = lpBufRef;
+    const __m256i lf = _mm256_set1_epi8(LF);
+    const __m256i cr = _mm256_set1_epi8(CR);
+    const __m256i tab = _mm256_set1_epi8(TAB);
+    const __m256i sp = _mm256_set1_epi8(SP);
+    const __m256i lt = _mm256_set1_epi8(LT);
+    const __m256i alone = everySpaceStops ? _mm256_set1_epi8(-1) : _mm256_setzero_si256();
+    constexpr std::ptrdiff_t kLook = M::spacesMatter ? 33 : 32;
+    while (srcEnd - src >= kLook && lpEnd - lpBuf >= 32) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+        __m256i hit = _mm256_cmpeq_epi8(bytes, lf);
+        if constexpr (M::kStops[CR]) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, cr));
+        if constexpr (M::kStops[TAB]) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, tab));
+        if constexpr (M::spacesMatter) {
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1));
+            const __m256i pair = _mm256_or_si256(_mm256_cmpeq_epi8(after, sp), alone);
+            hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(bytes, sp), pair));
+        }
+        // A '<' anywhere in the vector still has more than kTagReach bytes
+        // of room behind it.
+        if (lpEnd - lpBuf <= kTagReach + 31) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, lt));
+        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+        if (mask == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(lpBuf), bytes);
+            src += 32;
+            lpBuf += 32;
+            continue;
+        }
+        const int before = __builtin_ctz(mask);
+        copyPrefix(lpBuf, src, before);
+        srcRef = src + before;
+        lpBufRef = lpBuf + before;
+        return;
+    }
+    srcRef = src;
+    lpBufRef = lpBuf;
+    marked::NarrowScan::copy<M>(srcRef, srcEnd, lpBufRef, lpEnd, everySpaceStops);
+}
+};
+
+template <bool judgeCR, bool counted, bool spaceTabs>
+__attribute__((target("avx2"), flatten)) uint8_t* markedAvx2(ImportState* pState, uint8_t* lpBuf,
+                                                             uint8_t* lpEnd) {
+    return marked::markedPass<marked::Marks<judgeCR, counted, spaceTabs>, MarkedScanAvx2>(pState, lpBuf, lpEnd);
+}
+
+}  // namespace
+
+// Indexed as markedPassIndex numbers the option sets.
+extern const MarkedPass markedPassesAvx2[8] = {
+    markedAvx2<false, false, false>, markedAvx2<true, false, false>, markedAvx2<false, true, false>,
+    markedAvx2<true, true, false>,   markedAvx2<false, false, true>, markedAvx2<true, false, true>,
+    markedAvx2<false, true, true>,   markedAvx2<true, true, true>,
+};
+
+
+bool avx2Supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+
+void copyKeepingCRAvx2(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd) {
+    copyWide<false>(src, srcEnd, lpBuf, lpEnd);
+}
+
+void copyJudgingCRAvx2(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd) {
+    copyWide<true>(src, srcEnd, lpBuf, lpEnd);
+}
+
+// Converts the 32-byte pieces of block[0, count) with AVX2 and returns how
+// many bytes it converted. A byte above 127 is looked up by its low nibble
+// in the sixteen table entries of its high nibble: for row r, the byte minus
+// 128 + 16 r lies in 0..15 exactly for that row's bytes, and a saturating add
+// of 0x70 sends every other byte to 0x80 or more, which the shuffle turns
+// into zero. Bytes below 128 stay as they are (the caller checked that the
+// table leaves them so).
+__attribute__((target("avx2"))) uint16_t convertAvx2(uint8_t* block, uint16_t count, const uint8_t* table) {
+    __m256i rows[8];
+    for (int r = 0; r < 8; ++r) {
+        rows[r] = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 128 + 16 * r)));
+    }
+    const __m256i sixteen = _mm256_set1_epi8(16);
+    const __m256i toRow = _mm256_set1_epi8(0x70);
+    const __m256i high = _mm256_set1_epi8(static_cast<char>(0x80));
+    const uint16_t wide = static_cast<uint16_t>(count & ~31u);
+    // A block of ASCII is left as it is. Otherwise every piece is converted,
+    // whether it holds a byte above 127 or not: in text where such bytes
+    // are common but not dense, a test per piece is mispredicted so often
+    // that it costs more than the conversion it saves.
+    __m256i any = _mm256_setzero_si256();
+    for (uint16_t i = 0; i < wide; i = static_cast<uint16_t>(i + 32)) {
+        any = _mm256_or_si256(any, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i)));
+    }
+    if (_mm256_movemask_epi8(any) == 0) return wide;
+    uint16_t i = 0;
+    for (; i < wide; i = static_cast<uint16_t>(i + 32)) {
+        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(block + i));
+        __m256i x = _mm256_sub_epi8(bytes, high);
+        __m256i mapped = _mm256_setzero_si256();
+        for (int r = 0; r < 8; ++r) {
+            mapped = _mm256_or_si256(mapped, _mm256_shuffle_epi8(rows[r], _mm256_adds_epu8(x, toRow)));
+            x = _mm256_sub_epi8(x, sixteen);
+        }
+        // Bytes below 128 looked up nothing and keep their value.
+        const __m256i ascii = _mm256_andnot_si256(_mm256_cmpgt_epi8(_mm256_setzero_si256(), bytes), bytes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(block + i), _mm256_or_si256(mapped, ascii));
+    }
+    return i;
+}
+
+}  // namespace ptx::filter
+
+#endif
