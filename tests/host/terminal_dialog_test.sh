@@ -18,8 +18,13 @@ session=0
 screen() { tmux -L "$socket" capture-pane -p -t "s$session" 2>/dev/null || true; }
 screen_attrs() { tmux -L "$socket" capture-pane -p -e -t "s$session" 2>/dev/null || true; }
 keys() { tmux -L "$socket" send-keys -t "s$session" "$@"; }
-# A mouse click (xterm X10 report) on a 1-based row and column.
-click() { keys -H 1b 5b 4d 20 "$(printf '%x' $((32 + $2)))" "$(printf '%x' $((32 + $1)))"; }
+# A mouse click on a 1-based row and column, as a terminal reports one: the
+# button going down, then up (xterm's normal mouse reports).
+click() {
+  local x y
+  x=$(printf '%x' $((32 + $2))) y=$(printf '%x' $((32 + $1)))
+  keys -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
+}
 # Waits until the screen shows a text: polls, never measures time.
 wait_for() {
   for _ in $(seq 200); do
@@ -83,6 +88,7 @@ keys Tab
 for _ in $(seq 100); do screen_attrs | grep -qF $'\e[7m[ Cancel ]' && break; sleep 0.05; done
 # The keys came after the click, so the click has been dealt with by now.
 screen | grep -qF "[ ] Keep tables" || fail "the disabled box took a click"
+screen | grep -qF "[x] Monospace, import as Courier" || fail "a key press undid the click on Monospace"
 keys Escape
 wait_for "EXIT=3"
 screen | grep -qF "HISTORY.TXT: cancelled" || fail "no word of the cancel"
