@@ -85,12 +85,28 @@ void DialogInput::show(const PtxDialogView& view) {
     const int focus = focused_index(view);
     const bool has = focus >= 0;
     const int id = has ? view.controls[focus].id : 0;
-    // The focus has come to a field: its text is selected, as a field the
-    // dialog hands the focus to shows it, so that typing starts afresh.
-    if (has && (!hadFocus_ || id != focusId_)) selected_ = view.controls[focus].classId == PTX_CLASS_EDIT;
-    if (!has) selected_ = false;
+    // The focus is elsewhere than the last action left it: the dialog moved
+    // it (to the field, after a number it refused). A field that gets the
+    // focus so shows its text selected, so that typing starts afresh.
+    if (!has) {
+        selected_ = false;
+    } else if (!hadFocus_ || id != focusId_) {
+        selected_ = view.controls[focus].classId == PTX_CLASS_EDIT;
+    }
     hadFocus_ = has;
     focusId_ = id;
+}
+
+DialogResponse DialogInput::expect(const PtxDialogView& view, DialogResponse r) {
+    if (r.kind != DialogResponse::Kind::Act) return r;
+    // A click or a move gives the control the focus (the dialog may move it
+    // on); typing leaves it in the field.
+    hadFocus_ = true;
+    focusId_ = r.action.id;
+    const PtxControlView* target = find(view, r.action.id);
+    if (r.action.kind == PTX_ACTION_FOCUS) selected_ = target != nullptr && target->classId == PTX_CLASS_EDIT;
+    if (r.action.kind == PTX_ACTION_TYPE) selected_ = false;
+    return r;
 }
 
 DialogResponse DialogInput::edit(const PtxControlView& field, int width, const InputEvent& event) {
@@ -112,7 +128,6 @@ DialogResponse DialogInput::edit(const PtxControlView& field, int width, const I
     } else {  // Delete, Ctrl-U
         text.clear();
     }
-    selected_ = false;
     return act(PTX_ACTION_TYPE, field.id, text);
 }
 
@@ -132,6 +147,10 @@ DialogResponse DialogInput::mouse(const PtxDialogView& view, const DialogLayout&
 }
 
 DialogResponse DialogInput::handle(const PtxDialogView& view, const DialogLayout& layout, const InputEvent& event) {
+    return expect(view, respond(view, layout, event));
+}
+
+DialogResponse DialogInput::respond(const PtxDialogView& view, const DialogLayout& layout, const InputEvent& event) {
     if (event.kind == InputEvent::Kind::Resize) {
         pressed_ = -1;  // the controls are elsewhere now
         return wait();

@@ -45,10 +45,12 @@ public:
     bool selected() const { return selected_; }
 
 private:
+    DialogResponse respond(const PtxDialogView& view, const DialogLayout& layout, const InputEvent& event);
+    DialogResponse expect(const PtxDialogView& view, DialogResponse response);
     DialogResponse edit(const PtxControlView& field, int width, const InputEvent& event);
     DialogResponse mouse(const PtxDialogView& view, const DialogLayout& layout, const InputEvent& event);
 
-    int focusId_ = 0;
+    int focusId_ = 0;  // where the focus is, or will be after the last action
     bool hadFocus_ = false;
     bool selected_ = false;
     int pressed_ = -1;  // the control the mouse button went down on

@@ -19,12 +19,16 @@ screen() { tmux -L "$socket" capture-pane -p -t "s$session" 2>/dev/null || true;
 screen_attrs() { tmux -L "$socket" capture-pane -p -e -t "s$session" 2>/dev/null || true; }
 keys() { tmux -L "$socket" send-keys -t "s$session" "$@"; }
 # A mouse click on a 1-based row and column, as a terminal reports one: the
-# button going down, then up (xterm's normal mouse reports).
+# button going down, then up (xterm's normal mouse reports). click_held
+# keeps the button down a moment, as a person does, so that the two reports
+# arrive apart.
+mouse_report() { keys -H 1b 5b 4d "$1" "$(printf '%x' $((32 + $3)))" "$(printf '%x' $((32 + $2)))"; }
 click() {
   local x y
   x=$(printf '%x' $((32 + $2))) y=$(printf '%x' $((32 + $1)))
   keys -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
 }
+click_held() { mouse_report 20 "$1" "$2"; sleep 0.3; mouse_report 23 "$1" "$2"; }
 # Waits until the screen shows a text: polls, never measures time.
 wait_for() {
   for _ in $(seq 200); do
@@ -70,8 +74,12 @@ grep -qF '\tab' "$work/keys.rtf" || fail "four spaces did not become tabs"
 start "$program" import "$work/HISTORY.TXT" -o "$work/mouse.rtf"
 wait_for "Textwise import filter"
 r=$(row_of "Monospace, import as Courier"); c=$(col_of "Monospace, import as Courier")
-click "$r" "$c"
+click_held "$r" "$c"
 wait_for "[x] Monospace, import as Courier"
+# The next key leaves the click as it was (it once brought out a second one).
+keys Down
+for _ in $(seq 100); do screen_attrs | grep -qF $'\e[1;7m< OK >' && break; sleep 0.05; done
+screen | grep -qF "[x] Monospace, import as Courier" || fail "a key press undid the click on Monospace"
 screen | grep -qF "[ ] No conversion" || fail "No conversion stays checked after the click"
 r=$(row_of "Keep tables"); c=$(col_of "Keep tables")
 click "$r" "$c"
@@ -88,7 +96,6 @@ keys Tab
 for _ in $(seq 100); do screen_attrs | grep -qF $'\e[7m[ Cancel ]' && break; sleep 0.05; done
 # The keys came after the click, so the click has been dealt with by now.
 screen | grep -qF "[ ] Keep tables" || fail "the disabled box took a click"
-screen | grep -qF "[x] Monospace, import as Courier" || fail "a key press undid the click on Monospace"
 keys Escape
 wait_for "EXIT=3"
 screen | grep -qF "HISTORY.TXT: cancelled" || fail "no word of the cancel"
