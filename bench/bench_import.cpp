@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench_file.h"
-#include "filter.h"
+#include "character_source.h"
 #include "local_heap.h"
 #include "scripted_user.h"
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "bench_file.h"
-#include "filter.h"
 #include "writers/output_buffer.h"
 #include "scripted_user.h"
 #include "writers/token_writer.h"

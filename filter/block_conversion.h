@@ -7,14 +7,8 @@
 
 namespace ptx::filter {
 
+// Converts block[0, count) up to its first zero byte: the active kernel's
+// wide step first, then a word or a byte at a time.
 void convertBlock(uint8_t* block, uint16_t count);
-
-// The pieces, for tests that hold each way of converting to the table.
-uint16_t zeroTerminatedLength(const uint8_t* block, uint16_t count);
-// Converts a prefix of block[0, count) with the processor's vector unit when
-// it has one fit for it; returns the prefix's length (0 when it has none).
-uint16_t convertWide(uint8_t* block, uint16_t count);
-// Converts block[from, count) a word or a byte at a time.
-void convertNarrow(uint8_t* block, uint16_t from, uint16_t count);
 
 }  // namespace ptx::filter

@@ -1,10 +1,13 @@
 // The buffered character source: the import file's characters one at a time,
 // converted from OEM to ANSI a block at a time, with one character of give
 // back and a look-ahead for the line-break policy.
+#include "character_source.h"
+
 #include "block_conversion.h"
-#include "character_source_inline.h"
-#include "filter.h"
+#include "byte_codes.h"
 #include "wfs.h"
+
+using namespace ptx::filter::bytes;
 
 namespace {
 
@@ -46,13 +49,13 @@ int16_t NextTextOnlyBlock(ImportState* pState) {
 
 int16_t peekChar(ImportState* pState) {
     int16_t ch = ptx::filter::takeChar(pState);
-    if (ch == '\n') ch = ptx::filter::takeChar(pState);
+    if (ch == LF) ch = ptx::filter::takeChar(pState);
     if (ch != END_MARKER) ptx::filter::giveBackChar(pState);
     return ch;
 }
 
 void RemoveSpTab(ImportState* pState) {
     int16_t ch = ptx::filter::takeChar(pState);
-    while (ch == '\t' || ch == ' ' || ch == '\n') ch = ptx::filter::takeChar(pState);
+    while (ch == TAB || ch == SP || ch == LF) ch = ptx::filter::takeChar(pState);
     if (ch != END_MARKER) ptx::filter::giveBackChar(pState);
 }

@@ -1,8 +1,8 @@
 // The document preamble, one token per call before any text: a tab ruler with
 // a stop every half inch and, for monospaced import, a face-name table with
 // Courier and the face token that selects it.
-#include "filter.h"
-#include "module_data.h"
+#include "document_preamble.h"
+
 #include "wfs.h"
 
 const FaceNameEntry psFaceTable[1] = {
@@ -23,7 +23,7 @@ void putWord(uint8_t* at, uint16_t value) {
 
 _IMPTOKEN_T SendDocTokens(ImportState* pState, uint8_t* lpBuf) {
     switch (pState->doInit) {
-    case 1: {
+    case kTabRulerNext: {
         putWord(lpBuf, kTabStops);
         uint8_t* lpTabStop = lpBuf + 2;
         for (uint16_t tabIndex = 0; tabIndex < kTabStops; ++tabIndex) {
@@ -37,17 +37,17 @@ _IMPTOKEN_T SendDocTokens(ImportState* pState, uint8_t* lpBuf) {
             lpTabStop[3] = 0;  // attr2
             lpTabStop += sizeof(TabStopEntry);
         }
-        pState->doInit = pState->bMonoSpace ? 2 : 0;
+        pState->doInit = pState->bMonoSpace ? kFaceNameTableNext : kNoPreamblePending;
         return IT_TAB_RULER;
     }
-    case 2:
+    case kFaceNameTableNext:
         putWord(lpBuf, 1);
         LMEMCPY(lpBuf + 2, psFaceTable, sizeof psFaceTable);
-        pState->doInit = 3;
+        pState->doInit = kFaceNext;
         return IT_FACE_NAME_TABLE;
-    default:  // 3
+    default:  // kFaceNext
         putWord(lpBuf, 0);
-        pState->doInit = 0;
+        pState->doInit = kNoPreamblePending;
         return IT_FACE;
     }
 }

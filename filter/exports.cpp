@@ -1,7 +1,10 @@
 // The six exported entry points, by their upper-case names with C linkage.
 // Each forwards to the filter's function and lets no exception escape into a
 // host that cannot catch it.
-#include "filter.h"
+#include "error_token.h"
+#include "filter_registration.h"
+#include "import_entry_points.h"
+#include "options_dialog.h"
 
 extern "C" {
 
@@ -27,11 +30,7 @@ uint16_t GETTEXTIMPORTTOKEN(uint16_t pState, uint8_t* lpBuffer, uint16_t bufSize
     try {
         return GetTextImportToken(pState, lpBuffer, bufSize);
     } catch (...) {
-        if (lpBuffer && bufSize >= 2) {
-            lpBuffer[0] = PTX_NO_MEMORY & 0xFF;
-            lpBuffer[1] = PTX_NO_MEMORY >> 8;
-        }
-        return IT_ERROR;
+        return ptx::filter::errorToken(lpBuffer, bufSize, PTX_NO_MEMORY);
     }
 }
 

@@ -1,5 +1,6 @@
-// The plaintx filter: per-import record, dialog selection record, preamble
-// payload entries, and the internal operations of the text conversion.
+// The filter's shared records: the per-import record and the names of its
+// preamble step, the dialog's selection record, and the entries of the
+// preamble payloads. Each unit declares its own functions in its own header.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ struct ImportState {
     int16_t bTwoSpaces;
     int16_t bThreeSpaces;
     int16_t fError;
-    int16_t doInit;
+    int16_t doInit;  // a PreambleStep
     int16_t bStripCR;
     int16_t bTablesLists;
     int16_t bMonoSpace;
@@ -55,41 +56,14 @@ static_assert(sizeof(ImportSelect) == 10);
 static_assert(sizeof(TabStopEntry) == 4);
 static_assert(sizeof(FaceNameEntry) == 72);
 
+// The values of ImportState::doInit: which preamble token the next call
+// sends. OK in the dialog arms the ruler; each token sent moves one step on,
+// and text follows once nothing is pending.
+enum PreambleStep : int16_t {
+    kNoPreamblePending = 0,
+    kTabRulerNext = 1,
+    kFaceNameTableNext = 2,  // only with monospacing
+    kFaceNext = 3,
+};
+
 using _IMPTOKEN_T = uint16_t;  // a value of enum _IMPTOKEN
-
-inline constexpr int16_t END_MARKER = -1;  // outside the byte range
-
-// Entry points (exported under their upper-case names).
-int16_t GetFilterInfo(int16_t hostVersion, char* lpIni, uint16_t* lphPrefMem, uint16_t* lphFileTypes);
-void GetFilterPref(uint16_t hHostInst, uint16_t hHostWnd, uint16_t hPrefMem, uint16_t wFlags);
-uint16_t OpenTextImport(const FileSpec* lpFileSpec, uint16_t* lppState, uint16_t* lpbTextOnly,
-                        uint16_t hPrefMem);
-uint16_t GetTextImportToken(uint16_t pState, uint8_t* lpBuffer, uint16_t bufSize);
-uint16_t CloseTextImport(uint16_t pState);
-int16_t DispDialog(uint16_t hDlg, uint16_t message, uint16_t wParam, int32_t lParam);
-uint16_t HEAPINIT();
-
-// Character source.
-int16_t getChar(ImportState* pState);
-void ungetChar(ImportState* pState);
-int16_t NextTextOnlyBlock(ImportState* pState);
-int16_t peekChar(ImportState* pState);
-void RemoveSpTab(ImportState* pState);
-
-// Text token builder and line-break policy.
-_IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufSize);
-void SpacesToTab(ImportState* pState, int16_t* nbrSpaces, uint8_t* lpBuf, uint8_t* lpEnd, int16_t* bufUpd);
-uint16_t CheckBufTag(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd);
-void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd);
-void SaveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd);
-void KeepCR(ImportState* pState, uint8_t* lpBuf);
-
-// Preamble and text detection.
-_IMPTOKEN_T SendDocTokens(ImportState* pState, uint8_t* lpBuf);
-uint16_t CheckIfAscii(ImportState* pState);
-int16_t SpecialChar(int16_t ss);
-
-// Options dialog.
-int16_t SetupDialog(ImportState* pState);
-void InitGlobals(ImportSelect* pSelect);
-uint16_t CheckNbrSpaces(uint16_t hDlg, uint16_t nbrSpaces);

@@ -1,6 +1,8 @@
 // What a host may ask outside an import: whether the filter serves its
 // interface version, and the filter's preferences (it keeps none).
-#include "filter.h"
+#include "filter_registration.h"
+
+#include "plaintx.h"
 
 int16_t GetFilterInfo(int16_t hostVersion, char* /*lpIni*/, uint16_t* /*lphPrefMem*/,
                       uint16_t* /*lphFileTypes*/) {

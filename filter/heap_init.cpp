@@ -2,58 +2,17 @@
 // any entry point can be called. Sets up the local heap with the size of the
 // module definition and registers the module under its name, so that the
 // options dialog finds its own template and strings.
-#include <cstring>
+#include "heap_init.h"
 
-#include "filter.h"
 #include "local_heap.h"
-#include "module_data.h"
+#include "module_info.h"
 #include "module_table.h"
 #include "resources.h"
 
-namespace ptx::filter {
-
-std::size_t module_property(const char* key, char* out, std::size_t cap) {
-    const std::size_t keyLen = std::strlen(key);
-    std::size_t at = 0;
-    while (at < kPlaintxModuleInfoSize) {
-        const char* line = kPlaintxModuleInfo + at;
-        const void* nl = std::memchr(line, '\n', kPlaintxModuleInfoSize - at);
-        const std::size_t lineLen = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - line)
-                                       : kPlaintxModuleInfoSize - at;
-        if (lineLen > keyLen && line[keyLen] == '=' && std::memcmp(line, key, keyLen) == 0) {
-            const std::size_t valueLen = lineLen - keyLen - 1;
-            if (cap > 0) {
-                const std::size_t copy = valueLen < cap - 1 ? valueLen : cap - 1;
-                std::memcpy(out, line + keyLen + 1, copy);
-                out[copy] = 0;
-            }
-            return valueLen;
-        }
-        at += lineLen + 1;
-    }
-    if (cap > 0) out[0] = 0;
-    return 0;
-}
-
-uint16_t module_heap_size() {
-    char text[8];
-    const std::size_t len = module_property("heapsize", text, sizeof text);
-    if (len == 0 || len >= sizeof text) return 0;
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < len; ++i) {
-        if (text[i] < '0' || text[i] > '9') return 0;
-        value = value * 10 + static_cast<uint32_t>(text[i] - '0');
-        if (value > 0xFFFF) return 0;
-    }
-    return static_cast<uint16_t>(value);
-}
-
-}  // namespace ptx::filter
-
 uint16_t HEAPINIT() {
-    LocalInit(0, 0, ptx::filter::module_heap_size());
+    LocalInit(0, 0, ptx::filter::moduleHeapSize());
     char name[16];
-    ptx::filter::module_property("name", name, sizeof name);
+    ptx::filter::moduleProperty("name", name, sizeof name);
     ptx::plat::register_module(name, &kPlaintxResources);
     return 0xFFFF;  // ready, whatever LocalInit reported
 }

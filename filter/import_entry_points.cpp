@@ -2,24 +2,23 @@
 // file, checks that it is text and asks for options; GetTextImportToken
 // answers one token per call; CloseTextImport ends the import. Every handle
 // from the host is checked against the imports this module handed out.
-#include "filter.h"
+#include "import_entry_points.h"
+
+#include "document_preamble.h"
+#include "error_token.h"
 #include "live_imports.h"
 #include "local_heap.h"
+#include "options_dialog.h"
+#include "text_detection.h"
+#include "text_token_builder.h"
 #include "wfs.h"
+
+using ptx::filter::errorToken;
 
 namespace {
 
 // Releases the record of an import that did not open.
 void releaseState(uint16_t hState) { LocalFree(hState); }
-
-// An IT_ERROR payload, written only where the buffer has room for it.
-_IMPTOKEN_T errorToken(uint8_t* lpBuffer, uint16_t bufSize, uint16_t status) {
-    if (lpBuffer && bufSize >= 2) {
-        lpBuffer[0] = static_cast<uint8_t>(status & 0xFF);
-        lpBuffer[1] = static_cast<uint8_t>(status >> 8);
-    }
-    return IT_ERROR;
-}
 
 }  // namespace
 
@@ -28,7 +27,7 @@ uint16_t OpenTextImport(const FileSpec* lpFileSpec, uint16_t* lppState, uint16_t
     // Without a record there is nothing to open, and without a place for the
     // handle the import could never be closed.
     if (!lpFileSpec || !lppState) return FM_NO_RECORD;
-    if (!ptx::filter::live_imports_has_room()) return PTX_NO_MEMORY;
+    if (!ptx::filter::liveImportsHaveRoom()) return PTX_NO_MEMORY;
     const uint16_t hState = LocalAlloc(LMEM_FIXED, sizeof(ImportState));
     if (hState == 0) return PTX_NO_MEMORY;
     auto* pState = reinterpret_cast<ImportState*>(ptx::plat::near_ptr(hState));
@@ -56,7 +55,7 @@ uint16_t OpenTextImport(const FileSpec* lpFileSpec, uint16_t* lppState, uint16_t
     }
     // Room was checked before the dialog; should a host have opened other
     // imports from inside it and taken that room, this one cannot be served.
-    if (!ptx::filter::live_imports_add(hState)) {
+    if (!ptx::filter::addLiveImport(hState)) {
         FMClose(&pState->fileSpec);
         releaseState(hState);
         return PTX_NO_MEMORY;
@@ -65,26 +64,24 @@ uint16_t OpenTextImport(const FileSpec* lpFileSpec, uint16_t* lppState, uint16_t
 }
 
 uint16_t GetTextImportToken(uint16_t hState, uint8_t* lpBuffer, uint16_t bufSize) {
-    ImportState* const pState = ptx::filter::live_import_state(hState);
-    if (!pState) return errorToken(lpBuffer, bufSize, PTX_INVALID_HANDLE);
+    const ptx::filter::LiveImport live = ptx::filter::findLiveImport(hState);
+    if (!live.pState) return errorToken(lpBuffer, bufSize, PTX_INVALID_HANDLE);
     // Preamble payloads are written whole, so the buffer must hold them.
     if (!lpBuffer || bufSize < PLAINTX_MIN_BUFFER) {
         return errorToken(lpBuffer, bufSize, PTX_BUFFER_TOO_SMALL);
     }
-    if (pState->doInit != 0) return SendDocTokens(pState, lpBuffer);
-    if (pState->fError == FM_EOF) {
-        // Spaces that met the end of the file but did not fit still go out.
-        const int16_t* carried = ptx::filter::live_import_carried_spaces(pState);
-        if (!carried || *carried == 0) return IT_END_OF_FILE;
-    }
-    return TextImportLoop(pState, lpBuffer, bufSize);
+    ImportState* const pState = live.pState;
+    if (pState->doInit != kNoPreamblePending) return SendDocTokens(pState, lpBuffer);
+    // Spaces that met the end of the file but did not fit still go out.
+    if (pState->fError == FM_EOF && live.carried->nbrSpaces == 0) return IT_END_OF_FILE;
+    return ptx::filter::textImportLoop(pState, *live.carried, lpBuffer, bufSize);
 }
 
 uint16_t CloseTextImport(uint16_t hState) {
-    ImportState* const pState = ptx::filter::live_import_state(hState);
+    ImportState* const pState = ptx::filter::findLiveImport(hState).pState;
     if (!pState) return 0;
     FMClose(&pState->fileSpec);
-    ptx::filter::live_imports_remove(hState);
+    ptx::filter::removeLiveImport(hState);
     LocalFree(hState);
     return 0;
 }

@@ -1,18 +1,26 @@
-// The line-break policy: for each CR of the file, whether the host gets the
-// CR, a space or nothing. A CR that merely wraps a paragraph's line becomes a
+// The line-break policy. A CR that merely wraps a paragraph's line becomes a
 // space (or nothing after a hyphen or a space) and takes the next line's
 // indent with it; empty lines, lines before a tag and, when asked, the lines
 // of tables, lists and indented text keep their line ends.
-#include "filter.h"
+//
+// The rules, tried in this order (N: the character after the CR and its LF;
+// N2: the character after a further LF):
+//   rule 1  "Remove extra carriage returns" off: the CR.
+//   rule 2  N is '<': the CR (and, keeping tables, the line counts as kept).
+//   rule 3  keeping tables: N a space, a TAB or the end, or two tabs or more
+//           on the line, and the line is not empty: the CR; the line is kept.
+//   rule 4  an empty line (after a LF or a CR): the CR.
+//   rule 5  the line after a kept line, N2 not a CR: the CR.
+//   rule 6  after '-', a space, or a kept line: nothing; the indent goes.
+//   rule 7  otherwise: a space; the indent goes.
 #include "line_break_policy.h"
-#include "live_imports.h"
+
+#include "byte_codes.h"
+#include "character_source.h"
+
+using namespace ptx::filter::bytes;
 
 namespace {
-
-constexpr int16_t TAB = 9;
-constexpr int16_t LF = 10;
-constexpr int16_t CR = 13;
-constexpr int16_t SP = 32;
 
 // Where the CR lies, to give it back when its decision meets a failed read.
 struct CrMark {
@@ -34,34 +42,77 @@ bool giveBackCr(ImportState* pState, const CrMark& mark) {
     return true;
 }
 
-// SaveOrStripCR, which gives the CR back (through mark, when there is one)
-// rather than decide it on a look-ahead that failed to read.
-void saveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd, const CrMark* mark) {
-    const int16_t nextChar = peekChar(pState);  // a second LF goes too
-    if (nextChar == END_MARKER && ptx::filter::readFailed(pState) && mark && giveBackCr(pState, *mark)) {
-        *bufUpd = ptx::filter::kCrUndecided;
-        return;
-    }
+// How a live import resumes a decision that a failed read interrupted; the
+// specified functions decide without one.
+struct Resume {
+    CrMark mark;
+    ptx::filter::CarriedState& carried;
+};
+
+// Whether the look-ahead nextChar failed to read and the CR went back to the
+// source (only for a live import).
+bool gaveBackOnFault(ImportState* pState, int16_t nextChar, const Resume* resume) {
+    return resume && nextChar == END_MARKER && ptx::filter::readFailed(pState) &&
+           giveBackCr(pState, resume->mark);
+}
+
+// Rules 4 to 7.
+ptx::filter::CrDecision saveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd,
+                                      const Resume* resume) {
+    using ptx::filter::CrDecision;
+    const int16_t nextChar = peekChar(pState);  // N2: a second LF goes too
+    if (gaveBackOnFault(pState, nextChar, resume)) return CrDecision::GivenBack;
     const uint8_t lastChar = pState->lastChar;
-    if (lastChar == LF || lastChar == CR) {
+    if (lastChar == LF || lastChar == CR) {  // rule 4
         KeepCR(pState, lpBuf);
-        return;
+        return CrDecision::Decided;
     }
-    if (pState->bKeptLastCR == 1 && nextChar != CR) {
+    if (pState->bKeptLastCR == 1 && nextChar != CR) {  // rule 5
         KeepCR(pState, lpBuf);
-        return;
+        return CrDecision::Decided;
     }
-    if (lastChar == '-' || lastChar == SP || pState->bKeptLastCR == 1) {
+    if (lastChar == HYPHEN || lastChar == SP || pState->bKeptLastCR == 1) {  // rule 6
         *bufUpd = 0;
-    } else {
+    } else {  // rule 7
         *lpBuf = SP;
     }
     RemoveSpTab(pState);  // the next line's indent goes with the line end
     // A read that failed among the blanks leaves the rest of them to skip
     // before anything else is taken.
-    if (ptx::filter::readFailed(pState)) {
-        if (bool* resume = ptx::filter::live_import_blanks_pending(pState)) *resume = true;
+    if (resume && ptx::filter::readFailed(pState)) resume->carried.blanksPending = true;
+    return CrDecision::Decided;
+}
+
+// Rules 1 to 3, then the rest.
+ptx::filter::CrDecision processCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd, const Resume* resume) {
+    using ptx::filter::CrDecision;
+    *bufUpd = 1;
+    if (pState->bStripCR == 0) {  // rule 1
+        KeepCR(pState, lpBuf);
+        return CrDecision::Decided;
     }
+    const int16_t nextChar = peekChar(pState);  // N: consumes the LF behind the CR
+    if (gaveBackOnFault(pState, nextChar, resume)) return CrDecision::GivenBack;
+    if (nextChar == LT) {  // rule 2
+        KeepCR(pState, lpBuf);
+        if (pState->bTablesLists) pState->bKeptLastCR = 1;
+        pState->tabsThisLine = 0;
+        return CrDecision::Decided;
+    }
+    if (pState->bTablesLists == 0) return saveOrStripCR(pState, lpBuf, bufUpd, resume);
+    const bool lineKept = nextChar == SP || nextChar == TAB || nextChar == END_MARKER ||
+                          pState->tabsThisLine >= 2;
+    if (lineKept && pState->lastChar != CR) {  // rule 3
+        KeepCR(pState, lpBuf);
+        pState->bKeptLastCR = 1;
+    } else {
+        if (saveOrStripCR(pState, lpBuf, bufUpd, resume) == CrDecision::GivenBack) {
+            return CrDecision::GivenBack;  // nothing decided, nothing changed
+        }
+        pState->bKeptLastCR = 0;
+    }
+    pState->tabsThisLine = 0;
+    return CrDecision::Decided;
 }
 
 }  // namespace
@@ -69,42 +120,18 @@ void saveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd, const C
 void KeepCR(ImportState* /*pState*/, uint8_t* lpBuf) { *lpBuf = CR; }
 
 void ProcessCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
-    *bufUpd = 1;
-    if (pState->bStripCR == 0) {
-        KeepCR(pState, lpBuf);
-        return;
-    }
-    const CrMark mark = markCr(pState);
-    const int16_t nextChar = peekChar(pState);  // consumes the LF behind the CR
-    // A look-ahead that failed to read is no end of the file: the CR waits for
-    // the text that follows it.
-    if (nextChar == END_MARKER && ptx::filter::readFailed(pState) && giveBackCr(pState, mark)) {
-        *bufUpd = ptx::filter::kCrUndecided;
-        return;
-    }
-    if (nextChar == '<') {
-        KeepCR(pState, lpBuf);
-        if (pState->bTablesLists) pState->bKeptLastCR = 1;
-        pState->tabsThisLine = 0;
-        return;
-    }
-    if (pState->bTablesLists == 0) {
-        saveOrStripCR(pState, lpBuf, bufUpd, &mark);
-        return;
-    }
-    const bool lineKept = nextChar == SP || nextChar == TAB || nextChar == END_MARKER ||
-                          pState->tabsThisLine >= 2;
-    if (lineKept && pState->lastChar != CR) {
-        KeepCR(pState, lpBuf);
-        pState->bKeptLastCR = 1;
-    } else {
-        saveOrStripCR(pState, lpBuf, bufUpd, &mark);
-        if (*bufUpd == ptx::filter::kCrUndecided) return;  // nothing decided, nothing changed
-        pState->bKeptLastCR = 0;
-    }
-    pState->tabsThisLine = 0;
+    processCR(pState, lpBuf, bufUpd, nullptr);
 }
 
 void SaveOrStripCR(ImportState* pState, uint8_t* lpBuf, int16_t* bufUpd) {
     saveOrStripCR(pState, lpBuf, bufUpd, nullptr);
 }
+
+namespace ptx::filter {
+
+CrDecision processCRLive(ImportState* pState, CarriedState& carried, uint8_t* lpBuf, int16_t* bufUpd) {
+    const Resume resume{markCr(pState), carried};
+    return processCR(pState, lpBuf, bufUpd, &resume);
+}
+
+}  // namespace ptx::filter

@@ -1,9 +1,18 @@
 // The imports this module has handed out and not yet closed. A handle from a
 // host is used only when it is listed here and its heap block is exactly an
 // ImportState, so a stale, closed or invented handle never reaches memory.
-// Each entry also keeps the spaces a call could not write out, so the next
-// call of the same import writes them first, and whether a read fault cut
-// short the skipping of a joined line's indent.
+//
+// Between two calls an import is in one of these states, which the front of
+// GetTextImportToken tells apart in this order:
+//   preamble   doInit names the next preamble token (a PreambleStep);
+//   ended      fError is the end of the file and nothing is carried: every
+//              call answers IT_END_OF_FILE;
+//   text       the next call goes on where the last one stopped. What that
+//              call left unfinished is carried below, or lies in FileBuf
+//              again (a character given back: a '<' before a tag that did
+//              not fit, the character after a flushed run, a CR whose
+//              decision met a failed read). After a failed read fError holds
+//              its status and the next take reads again.
 #pragma once
 
 #include <cstdint>
@@ -12,21 +21,32 @@
 
 namespace ptx::filter {
 
+// What a live import carries from one call to the next beyond its
+// ImportState, whose layout is fixed.
+struct CarriedState {
+    // Spaces taken but not yet written: the call's pending-space count,
+    // carried into the next call instead of being lost with the call.
+    int16_t nbrSpaces = 0;
+    // A read failed among the blanks after a joined line end: the next call
+    // skips the rest of them before it takes anything else.
+    bool blanksPending = false;
+};
+
+struct LiveImport {
+    ImportState* pState;
+    CarriedState* carried;
+};
+
 // More entries than the local heap can hold ImportStates, so the heap stays
 // the limit on how many imports may be open.
 inline constexpr int kMaxLiveImports = 16;
 
-bool live_imports_has_room();
+bool liveImportsHaveRoom();
 // Lists hState as a live import with nothing carried. False when full.
-bool live_imports_add(uint16_t hState);
-void live_imports_remove(uint16_t hState);
-// The state of a live import, or null when hState is not one.
-ImportState* live_import_state(uint16_t hState);
-// The carried-space count of the import whose state is pState, or null when
-// pState is not a live import (its pending spaces then last one call only).
-int16_t* live_import_carried_spaces(const ImportState* pState);
-// Whether the blanks after a joined line end are still to be skipped (a read
-// failed among them), or null when pState is not a live import.
-bool* live_import_blanks_pending(const ImportState* pState);
+bool addLiveImport(uint16_t hState);
+void removeLiveImport(uint16_t hState);
+// The state and carried state of a live import; both null when hState is
+// not one.
+LiveImport findLiveImport(uint16_t hState);
 
 }  // namespace ptx::filter

@@ -1,13 +1,11 @@
 // The options dialog: asks how the file is to be converted, validates the
 // number of spaces, and hands the choices to the import on OK.
+#include "options_dialog.h"
+
 #include "dialog_manager.h"
-#include "filter.h"
 #include "local_heap.h"
 #include "module_table.h"
 
-// The ImportSelect of the dialog that is running. Module-wide, so one
-// options dialog can be in progress at a time; it means nothing once
-// SetupDialog has returned.
 ImportSelect* gpSelect = nullptr;
 
 namespace {
@@ -35,30 +33,30 @@ constexpr uint16_t kMaxSpaces = 80;
 constexpr char szCaption[] = "Ascii import filter";
 constexpr uint16_t kMessageStyle = MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL;
 
-bool IsChecked(uint16_t hDlg, int16_t id) { return IsDlgButtonChecked(hDlg, id) != 0; }
+bool isChecked(uint16_t hDlg, int16_t id) { return IsDlgButtonChecked(hDlg, id) != 0; }
 
-void EnableItem(uint16_t hDlg, int16_t id, BOOL16 enable) { EnableWindow(GetDlgItem(hDlg, id), enable); }
+void enableItem(uint16_t hDlg, int16_t id, BOOL16 enable) { EnableWindow(GetDlgItem(hDlg, id), enable); }
 
-void FocusNbrSpaces(uint16_t hDlg) { SetFocus(GetDlgItem(hDlg, kIdNbrSpaces)); }
+void focusNbrSpaces(uint16_t hDlg) { SetFocus(GetDlgItem(hDlg, kIdNbrSpaces)); }
 
 // Box 8 goes off whenever another choice is made: its mark first, then the
 // box itself.
-void DisableNoConversion(uint16_t hDlg) {
+void disableNoConversion(uint16_t hDlg) {
     CheckDlgButton(hDlg, kIdNoConversion, 0);
-    EnableItem(hDlg, kIdNoConversion, 0);
+    enableItem(hDlg, kIdNoConversion, 0);
 }
 
 // With none of the conversions chosen, "No conversion" is what remains.
-void NoConversionRule(uint16_t hDlg) {
-    if (!IsChecked(hDlg, kIdStripCR) && !IsChecked(hDlg, kIdSpaces) && !IsChecked(hDlg, kIdMonospace)) {
-        EnableItem(hDlg, kIdNoConversion, 1);
+void noConversionRule(uint16_t hDlg) {
+    if (!isChecked(hDlg, kIdStripCR) && !isChecked(hDlg, kIdSpaces) && !isChecked(hDlg, kIdMonospace)) {
+        enableItem(hDlg, kIdNoConversion, 1);
         CheckDlgButton(hDlg, kIdNoConversion, 1);
     }
 }
 
 // The message texts come from the instance of whatever window is active when
 // the message is shown: the dialog itself, created on the filter's module.
-void ShowMessage(uint16_t hDlg, uint16_t msgId, char* szFormat, int16_t bufSize) {
+void showMessage(uint16_t hDlg, uint16_t msgId, char* szFormat, int16_t bufSize) {
     HINSTANCE hInst = GetWindowWord(GetActiveWindow(), GWW_HINSTANCE);
     LoadString(hInst, msgId, szFormat, bufSize);
     MessageBox(hDlg, szFormat, szCaption, kMessageStyle);
@@ -67,24 +65,24 @@ void ShowMessage(uint16_t hDlg, uint16_t msgId, char* szFormat, int16_t bufSize)
 // Records the choices and ends the dialog, unless the number of spaces is
 // wanted and fails validation: then the dialog stays open and nothing of
 // pDialogSelect changes.
-void OkSteps(uint16_t hDlg, ImportSelect* pDialogSelect, BOOL16* bCheckNbr) {
-    if (IsChecked(hDlg, kIdSpaces)) {
+void okSteps(uint16_t hDlg, ImportSelect* pDialogSelect, BOOL16* bCheckNbr) {
+    if (isChecked(hDlg, kIdSpaces)) {
         uint16_t nbrSpaces = GetDlgItemInt(hDlg, kIdNbrSpaces, bCheckNbr, 0);
         if (*bCheckNbr == 0) {
             char szFormat[40];
-            ShowMessage(hDlg, kMsgInvalid, szFormat, sizeof szFormat);
-            FocusNbrSpaces(hDlg);
+            showMessage(hDlg, kMsgInvalid, szFormat, sizeof szFormat);
+            focusNbrSpaces(hDlg);
             return;
         }
         if (CheckNbrSpaces(hDlg, nbrSpaces) == 1) return;
         pDialogSelect->SpacesWithTab = 1;
         pDialogSelect->NbrSpaces = static_cast<int16_t>(nbrSpaces);
     }
-    if (IsChecked(hDlg, kIdStripCR)) {
+    if (isChecked(hDlg, kIdStripCR)) {
         pDialogSelect->StripCR = 1;
-        if (IsChecked(hDlg, kIdTablesLists)) pDialogSelect->TablesLists = 1;
+        if (isChecked(hDlg, kIdTablesLists)) pDialogSelect->TablesLists = 1;
     }
-    if (IsChecked(hDlg, kIdMonospace)) pDialogSelect->Monospace = 1;
+    if (isChecked(hDlg, kIdMonospace)) pDialogSelect->Monospace = 1;
     EndDialog(hDlg, 1);
 }
 
@@ -125,7 +123,7 @@ int16_t SetupDialog(ImportState* pState) {
         pState->bStripCR = pSelect->StripCR;
         pState->bTablesLists = pSelect->TablesLists;
         pState->nbrSpaces = pSelect->NbrSpaces;
-        pState->doInit = 1;
+        pState->doInit = kTabRulerNext;
     }
     LocalFree(hSelect);
     return bReturn;
@@ -138,8 +136,8 @@ int16_t DispDialog(uint16_t hDlg, uint16_t message, uint16_t wParam, int32_t /*l
     if (message == WM_INITDIALOG) {
         SetDlgItemInt(hDlg, kIdNbrSpaces, kMinSpaces, 0);
         CheckDlgButton(hDlg, kIdNoConversion, 1);
-        EnableItem(hDlg, kIdTablesLists, 0);
-        EnableItem(hDlg, kIdNbrSpaces, 0);
+        enableItem(hDlg, kIdTablesLists, 0);
+        enableItem(hDlg, kIdNbrSpaces, 0);
         return 1;
     }
     if (message != WM_COMMAND) return 0;
@@ -149,47 +147,47 @@ int16_t DispDialog(uint16_t hDlg, uint16_t message, uint16_t wParam, int32_t /*l
     switch (static_cast<int16_t>(wParam)) {
         case kIdOk:
             // Called from outside a dialog there is no selection to fill.
-            if (pDialogSelect != nullptr) OkSteps(hDlg, pDialogSelect, &bCheckNbr);
+            if (pDialogSelect != nullptr) okSteps(hDlg, pDialogSelect, &bCheckNbr);
             break;
         case kIdCancel:
             EndDialog(hDlg, 0);
             return 0;
         case kIdStripCR:
-            if (IsChecked(hDlg, kIdStripCR)) {
-                EnableItem(hDlg, kIdTablesLists, 1);
+            if (isChecked(hDlg, kIdStripCR)) {
+                enableItem(hDlg, kIdTablesLists, 1);
             } else {
                 CheckDlgButton(hDlg, kIdTablesLists, 0);
-                EnableItem(hDlg, kIdTablesLists, 0);
+                enableItem(hDlg, kIdTablesLists, 0);
             }
-            DisableNoConversion(hDlg);
+            disableNoConversion(hDlg);
             break;
         case kIdSpaces:
-            if (IsChecked(hDlg, kIdSpaces)) {
-                EnableItem(hDlg, kIdNbrSpaces, 1);
-                FocusNbrSpaces(hDlg);
+            if (isChecked(hDlg, kIdSpaces)) {
+                enableItem(hDlg, kIdNbrSpaces, 1);
+                focusNbrSpaces(hDlg);
             } else {
-                EnableItem(hDlg, kIdNbrSpaces, 0);
+                enableItem(hDlg, kIdNbrSpaces, 0);
             }
-            DisableNoConversion(hDlg);
+            disableNoConversion(hDlg);
             break;
         case kIdNbrSpaces:
             break;
         case kIdMonospace:
         case kIdTablesLists:
-            DisableNoConversion(hDlg);
+            disableNoConversion(hDlg);
             break;
         case kIdNoConversion:
             CheckDlgButton(hDlg, kIdStripCR, 0);
             CheckDlgButton(hDlg, kIdTablesLists, 0);
             CheckDlgButton(hDlg, kIdSpaces, 0);
             CheckDlgButton(hDlg, kIdMonospace, 0);
-            EnableItem(hDlg, kIdTablesLists, 0);
-            EnableItem(hDlg, kIdNoConversion, 1);
+            enableItem(hDlg, kIdTablesLists, 0);
+            enableItem(hDlg, kIdNoConversion, 1);
             break;
         default:
             return 0;  // id 4 and every id without a control
     }
-    NoConversionRule(hDlg);
+    noConversionRule(hDlg);
     return 1;
 }
 
@@ -198,13 +196,13 @@ uint16_t CheckNbrSpaces(uint16_t hDlg, uint16_t nbrSpaces) {
     char szFormat[70];
     if (nbrSpaces < kMinSpaces) {
         bError = 1;
-        ShowMessage(hDlg, kMsgTooFew, szFormat, sizeof szFormat);
-        FocusNbrSpaces(hDlg);
+        showMessage(hDlg, kMsgTooFew, szFormat, sizeof szFormat);
+        focusNbrSpaces(hDlg);
     }
     if (nbrSpaces >= kMaxSpaces) {
         bError = 1;
-        ShowMessage(hDlg, kMsgTooMany, szFormat, sizeof szFormat);
-        FocusNbrSpaces(hDlg);
+        showMessage(hDlg, kMsgTooMany, szFormat, sizeof szFormat);
+        focusNbrSpaces(hDlg);
     }
     return bError;
 }

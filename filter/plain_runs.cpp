@@ -8,21 +8,15 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define PTX_HAVE_AVX2_SCAN 1
-#endif
 
-#include "character_source_inline.h"
+#include "byte_codes.h"
+#include "character_source.h"
+#include "scan_kernels.h"
 
 namespace ptx::filter {
 namespace {
 
-constexpr uint8_t TAB = 9;
-constexpr uint8_t LF = 10;
-constexpr uint8_t CR = 13;
-constexpr uint8_t SP = 32;
-constexpr uint8_t LT = '<';
+using namespace bytes;
 
 enum ByteClass : uint8_t { kPlain, kTab, kLf, kCr, kSpace, kLess };
 
@@ -199,65 +193,6 @@ constexpr uint64_t hasByte(uint64_t word, uint8_t value) {
     return (x - kOnes) & ~x & kHighs;
 }
 
-#if defined(PTX_HAVE_AVX2_SCAN)
-bool haveAvx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-
-bool wideScan = haveAvx2();
-
-// 32 bytes of 0xFF, then 32 of zero: the 32 bytes from kPrefixMask + 32 - n
-// select the first n bytes of a vector.
-alignas(64) constexpr uint8_t kPrefixMask[64] = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-};
-
-// The uncounted pass 32 bytes at a time, for as long as 32 bytes of the
-// block and of the buffer remain: copies the bytes that need no look, drops
-// LFs, and copies a '<' while the buffer has room for any tag after it.
-// Stops in front of any other byte that needs a look. The bytes before such
-// a byte are written exactly (merged with what the buffer held), so that
-// nothing past the text ever changes.
-template <bool judgeCR, bool countSpaces>
-__attribute__((target("avx2"))) void scanWide(const uint8_t*& srcRef, const uint8_t* srcEnd, uint8_t*& lpBufRef,
-                                              const uint8_t* lpEnd) {
-    const uint8_t* src = srcRef;
-    uint8_t* lpBuf = lpBufRef;
-    const __m256i lf = _mm256_set1_epi8(LF);
-    const __m256i lt = _mm256_set1_epi8(LT);
-    const __m256i cr = _mm256_set1_epi8(CR);
-    const __m256i sp = _mm256_set1_epi8(SP);
-    while (srcEnd - src >= 32 && lpEnd - lpBuf >= 32) {
-        const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
-        __m256i hit = _mm256_cmpeq_epi8(bytes, lf);
-        if constexpr (judgeCR) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, cr));
-        if constexpr (countSpaces) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, sp));
-        // A '<' anywhere in the vector still has more than kTagReach bytes
-        // of room behind it.
-        if (lpEnd - lpBuf <= kTagReach + 31) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, lt));
-        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
-        if (mask == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(lpBuf), bytes);
-            src += 32;
-            lpBuf += 32;
-            continue;
-        }
-        const int before = __builtin_ctz(mask);
-        const __m256i keep = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPrefixMask + 32 - before));
-        const __m256i held = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lpBuf));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(lpBuf),
-                            _mm256_or_si256(_mm256_and_si256(keep, bytes), _mm256_andnot_si256(keep, held)));
-        src += before;
-        lpBuf += before;
-        if (*src != LF) break;
-        ++src;
-    }
-    srcRef = src;
-    lpBufRef = lpBuf;
-}
-#endif
 
 // Without that option nothing reads tabsThisLine, and the run bookkeeping
 // (bTwoSpaces, bThreeSpaces) only feeds it, so the pass is a copy that drops
@@ -268,15 +203,14 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     const uint8_t* src = start;
     const uint8_t* const srcEnd = start + pState->fileBufCnt;
     const bool* const stop = kStops[(judgeCR ? 1 : 0) + (countSpaces ? 2 : 0)].data();
+    // While spaces are counted they stop the scan every few bytes, too often
+    // for a wide step to pay for its start.
+    const WideCopy wideCopy = countSpaces ? nullptr
+                              : judgeCR   ? activeScanKernel().copyJudgingCR
+                                          : activeScanKernel().copyKeepingCR;
 
     for (;;) {
-#if defined(PTX_HAVE_AVX2_SCAN)
-        // While spaces are counted they stop the scan every few bytes, too
-        // often for a wide scan to pay for its start.
-        if constexpr (!countSpaces) {
-            if (wideScan) scanWide<judgeCR, countSpaces>(src, srcEnd, lpBuf, lpEnd);
-        }
-#endif
+        if (wideCopy) wideCopy(src, srcEnd, lpBuf, lpEnd);
 #if defined(__SSE2__)
         // Sixteen bytes at a time; the first marked byte needs a look, and
         // only the bytes before it are copied.
@@ -348,17 +282,6 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
 }
 
 }  // namespace
-
-bool setWideScan(bool on) {
-#if defined(PTX_HAVE_AVX2_SCAN)
-    const bool was = wideScan;
-    wideScan = on && haveAvx2();
-    return was;
-#else
-    (void)on;
-    return false;
-#endif
-}
 
 // Kept out of line, so that the loop's own variables do not crowd the
 // pass's registers.

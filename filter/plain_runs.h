@@ -20,9 +20,4 @@ inline constexpr std::ptrdiff_t kTagReach = 32;
 // buffer has room before lpEnd. Returns the new write position.
 uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd);
 
-// Whether the pass may use AVX2 where the processor has it (it does unless
-// told otherwise), so that tests can hold both ways to the same text.
-// Returns the setting before.
-bool setWideScan(bool on);
-
 }  // namespace ptx::filter

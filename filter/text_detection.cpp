@@ -1,10 +1,10 @@
 // Text-file detection: the first block of at most 100 bytes, converted to
 // ANSI, must be at least 80 per cent text bytes. The block stays in FileBuf
 // as the start of the text.
+#include "text_detection.h"
+
 #include "code_page.h"
-#include "filter.h"
 #include "local_heap.h"
-#include "module_data.h"
 #include "wfs.h"
 
 const int16_t special[9] = {9, 10, 13, 5, 6, 26, 25, 4, 27};

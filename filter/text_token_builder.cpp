@@ -2,22 +2,19 @@
 // one call, turning runs of spaces into tabs when asked, handing every CR to
 // the line-break policy and never cutting a short tag in two at the end of
 // the buffer.
-#include "character_source_inline.h"
-#include "filter.h"
+#include "text_token_builder.h"
+
+#include "byte_codes.h"
+#include "character_source.h"
+#include "error_token.h"
 #include "line_break_policy.h"
-#include "live_imports.h"
 #include "local_heap.h"
 #include "plain_runs.h"
 #include "wfs.h"
 
-namespace {
+using namespace ptx::filter::bytes;
 
-constexpr uint8_t TAB = 9;
-constexpr uint8_t LF = 10;
-constexpr uint8_t CR = 13;
-constexpr uint8_t SP = 32;
-constexpr uint8_t LT = '<';
-constexpr uint8_t GT = '>';
+namespace {
 
 using ptx::filter::kTagReach;
 constexpr uint16_t kTagWindow = 31;
@@ -57,12 +54,13 @@ uint16_t CheckBufTag(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     return 0;
 }
 
-_IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufSize) {
+namespace ptx::filter {
+
+_IMPTOKEN_T textImportLoop(ImportState* pState, CarriedState& carried, uint8_t* lpBuffer, uint16_t bufSize) {
     uint8_t* lpBuf = lpBuffer;
     uint8_t* const lpEnd = lpBuffer + bufSize - 1;
-    // A live import carries the spaces that an earlier call could not write.
-    int16_t* const carried = ptx::filter::live_import_carried_spaces(pState);
-    int16_t nbrSpaces = carried ? *carried : 0;
+    // The spaces that an earlier call could not write come first.
+    int16_t nbrSpaces = carried.nbrSpaces;
     int16_t bufUpd = 0;
     bool metEnd = false;
     // Set when a read fault leaves something to finish before any further
@@ -71,19 +69,18 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
 
     // The indent of a joined line that a failed read left half skipped goes
     // first; while the read keeps failing nothing else is taken.
-    bool* const blanksPending = ptx::filter::live_import_blanks_pending(pState);
-    if (blanksPending && *blanksPending) {
+    if (carried.blanksPending) {
         RemoveSpTab(pState);
-        if (ptx::filter::readFailed(pState)) heldByFault = true;
-        else *blanksPending = false;
+        if (readFailed(pState)) heldByFault = true;
+        else carried.blanksPending = false;
     }
 
     while (lpBuf < lpEnd && !heldByFault) {
         if (nbrSpaces == 0 && pState->fileBufCnt > 0) {
-            lpBuf = ptx::filter::copyPlainRun(pState, lpBuf, lpEnd);
+            lpBuf = copyPlainRun(pState, lpBuf, lpEnd);
             if (lpBuf >= lpEnd) break;
         }
-        const int16_t currCh = ptx::filter::takeChar(pState);
+        const int16_t currCh = takeChar(pState);
         if (currCh == END_MARKER) {
             metEnd = true;
             break;
@@ -92,7 +89,7 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
             SpacesToTab(pState, &nbrSpaces, lpBuf, lpEnd, &bufUpd);
             lpBuf += bufUpd;
             if (lpBuf >= lpEnd) {
-                ptx::filter::giveBackChar(pState);  // taken again by the next call
+                giveBackChar(pState);  // taken again by the next call
                 break;
             }
         }
@@ -107,15 +104,14 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
         case LF:
             break;
         case CR:
-            ProcessCR(pState, lpBuf, &bufUpd);
-            if (bufUpd == ptx::filter::kCrUndecided) {
-                // The CR was given back: neither handled nor recorded here.
+            if (processCRLive(pState, carried, lpBuf, &bufUpd) == CrDecision::GivenBack) {
+                // Neither handled nor recorded here: the next call takes it.
                 heldByFault = true;
                 continue;
             }
             lpBuf += bufUpd;
             // The CR is handled; blanks after it that a fault kept wait.
-            if (blanksPending && *blanksPending) heldByFault = true;
+            if (carried.blanksPending) heldByFault = true;
             break;
         case SP:
             if (pState->bSpacesWithTab) {
@@ -133,7 +129,7 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
                 // Close the token before the tag; the next call begins with it.
                 *lpBuf = 0;
                 lpBuf = lpEnd;
-                ptx::filter::giveBackChar(pState);
+                giveBackChar(pState);
             } else {
                 *lpBuf++ = LT;
             }
@@ -151,24 +147,20 @@ _IMPTOKEN_T TextImportLoop(ImportState* pState, uint8_t* lpBuffer, uint16_t bufS
     }
 
     // Spaces at the end of the file reach the last token. A run that a failed
-    // read interrupted is no run at the end of the file: a live import keeps
-    // it for the call that reads on, so a passing fault changes no tab.
-    const bool keepRun = carried && ptx::filter::readFailed(pState);
-    if (metEnd && nbrSpaces > 0 && !keepRun) {
+    // read interrupted is no run at the end of the file: it is carried to the
+    // call that reads on, so a passing fault changes no tab.
+    if (metEnd && nbrSpaces > 0 && !readFailed(pState)) {
         SpacesToTab(pState, &nbrSpaces, lpBuf, lpEnd, &bufUpd);
         lpBuf += bufUpd;
     }
-    if (carried) *carried = nbrSpaces;
+    carried.nbrSpaces = nbrSpaces;
 
     if (lpBuf > lpBuffer) {
         *lpBuf = 0;
         return IT_STRING;
     }
-    if (pState->fError != 0 && pState->fError != FM_EOF) {
-        const auto status = static_cast<uint16_t>(pState->fError);
-        lpBuffer[0] = static_cast<uint8_t>(status & 0xFF);
-        lpBuffer[1] = static_cast<uint8_t>(status >> 8);
-        return IT_ERROR;
-    }
+    if (readFailed(pState)) return errorToken(lpBuffer, bufSize, static_cast<uint16_t>(pState->fError));
     return IT_END_OF_FILE;
 }
+
+}  // namespace ptx::filter

@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "filter.h"
+#include "options_dialog.h"
 #include "local_heap.h"
 #include "plaintx.h"
 #include "support/import_run.h"

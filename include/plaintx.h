@@ -189,6 +189,21 @@ void ptxplat_set_file_prompt(PtxFilePrompt prompt, void *ctx);
  * table of such directories is full. NULL clears the table. */
 int ptxplat_mark_removable(const char *dir);
 
+/* The OEM (DOS) and ANSI (Windows) code pages the module converts between,
+ * as a system's regional settings would choose them. Until a host sets a
+ * pair the module converts code page 437 to 1252. The pairs, one per DOS
+ * code page, with the ANSI page such a system uses:
+ *   437, 850, 860, 861, 863, 865 -> 1252     852 -> 1250     855, 866 -> 1251
+ *   737, 869 -> 1253     857 -> 1254     862 -> 1255     775 -> 1257
+ * A character the ANSI page lacks becomes its best fit ('?' where none).
+ * (1252, 1252) is the identity: a file already in Windows-1252 reaches the
+ * tokens with every byte as it is. File names (FileSpec.fullName) are in the
+ * pair's ANSI page. Returns 0, or PTXPLAT_UNKNOWN_CODE_PAGES for any other
+ * pair (the pair in use stays). Set it with no import open: an open import
+ * converts the rest of its text with the new pair. */
+#define PTXPLAT_UNKNOWN_CODE_PAGES (-1)
+int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi);
+
 /* The module's local heap, so that a host or test can prove nothing leaks. */
 typedef struct PtxHeapInfo {
     uint16_t size;        /* bytes the heap manages */
@@ -206,6 +221,7 @@ typedef void (*PFN_ptxplat_set_file_prompt)(PtxFilePrompt, void *);
 typedef int  (*PFN_ptxplat_mark_removable)(const char *);
 typedef void (*PFN_ptxplat_heap_info)(PtxHeapInfo *);
 typedef uint16_t (*PFN_ptxplat_open_handles)(void);
+typedef int  (*PFN_ptxplat_set_code_pages)(uint16_t, uint16_t);
 
 #ifdef __cplusplus
 }

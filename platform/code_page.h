@@ -1,8 +1,10 @@
-// OEM (code page 437) <-> ANSI (code page 1252) conversion, and the tables
-// the host needs to turn ANSI text into Unicode.
+// OemToAnsi and AnsiToOem, over the OEM/ANSI pair the host chose
+// (ptxplat_set_code_pages; 437 and 1252 until it chooses).
 #pragma once
 
 #include <cstdint>
+
+#include "code_pages.h"
 
 // Zero-terminated conversions; src and dst may be the same buffer. Each stops
 // at the first zero byte of src, which is copied.
@@ -10,14 +12,19 @@ void OemToAnsi(const char* src, char* dst);
 void AnsiToOem(const char* src, char* dst);
 
 namespace ptx::plat {
-extern const uint8_t kOemToAnsi[256];   // generated from oem437_to_ansi1252.tsv
-extern const uint8_t kAnsiToOem[256];   // generated from ansi1252_to_oem437.tsv
-extern const uint16_t kAnsiToUnicode[256];  // code page 1252 -> UTF-16 (generated)
-extern const uint16_t kOemToUnicode[256];   // code page 437 -> UTF-16 (generated)
+
+// The pair in use, and the table OemToAnsi applies (for the filter's block
+// conversion, which applies it a block at a time).
+const ptx::cp::OemAnsiPair& current_code_pages();
+const uint8_t* oem_to_ansi_table();
+
+// Chooses the pair; false (the pair stays) when plaintx has no such pair.
+bool set_code_pages(unsigned oem, unsigned ansi);
 
 // True when AnsiToOem keeps every character of the zero-terminated ANSI text
 // (each maps to an OEM byte that stands for the same character). A name
 // that fails this reaches another name at DOS level: "\x8Akoda" (Skoda with
 // a caron) becomes "Skoda", which may be some other file.
 bool ansi_survives_oem(const char* ansi);
+
 }  // namespace ptx::plat

@@ -1,4 +1,5 @@
 // The platform-configuration exports of the module (plaintx.h).
+#include "code_page.h"
 #include "dos_services.h"
 #include "local_heap.h"
 #include "open_file.h"
@@ -18,3 +19,7 @@ extern "C" void ptxplat_heap_info(PtxHeapInfo* info) {
 }
 
 extern "C" uint16_t ptxplat_open_handles(void) { return ptx::plat::dos_open_handle_count(); }
+
+extern "C" int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi) {
+    return ptx::plat::set_code_pages(oem, ansi) ? 0 : PTXPLAT_UNKNOWN_CODE_PAGES;
+}

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
-          libcli11-dev librapidcheck-dev pkg-config)
+          libcli11-dev librapidcheck-dev pkg-config python3)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(tmux valgrind pandoc libreoffice-writer-nogui chromium poppler-utils
              fonts-liberation fonts-dejavu-core)

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <memory>
 
-#include "filter.h"
+#include "heap_init.h"
 #include "module_table.h"
 #include "scripted_user.h"
 #include "syscalls.h"

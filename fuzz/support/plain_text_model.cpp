@@ -17,7 +17,7 @@ std::string plain_import_text(std::string_view file) {
         for (std::size_t i = pos; i < end; ++i) {
             uint8_t c = static_cast<uint8_t>(file[i]);
             if (c == 0) converting = false;
-            if (converting) c = plat::kOemToAnsi[c];
+            if (converting) c = ptx::cp::kOemToAnsi[c];
             if (c != '\n') out.push_back(static_cast<char>(c));
         }
         pos = end;

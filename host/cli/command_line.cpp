@@ -72,6 +72,13 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
         "rtf, html, text or tokens (default: from the output's extension, else rtf)");
     format->type_name("FORMAT");
     add_conversion_options(import, &c.conversion);
+    import->add_flag("--reflow", c.conversion.reflow,
+                     "Paragraphs from the layout: join the lines of each paragraph, keep headings, lists, "
+                     "tables, code and art line for line (the best text for a word processor)")
+        ->excludes("--strip-cr")
+        ->excludes("--keep-tables")
+        ->excludes("--spaces")
+        ->excludes("--dialog");
     import->add_flag("--force", c.force, "Replace outputs that exist");
     import->add_option("--jobs,-j", c.jobs, "Import in N worker processes (default: one per processor)")
         ->check(CLI::Range(1u, 1024u))

@@ -26,8 +26,11 @@ struct ConversionOptions {
     bool mono = false;
     std::optional<std::string> spaces;        // as typed (UTF-8)
     std::optional<std::string> dialogScript;  // --dialog
+    // --reflow: the host decides the paragraphs itself, from every line the
+    // filter gives when the dialog is answered "no conversion".
+    bool reflow = false;
 
-    bool any() const { return stripCr || keepTables || mono || spaces || dialogScript; }
+    bool any() const { return stripCr || keepTables || mono || spaces || dialogScript || reflow; }
 };
 
 // "click 3; click 9; click 5; type 6 N; click 7; click 1", the parts that the

@@ -57,6 +57,7 @@ int run_import_command(const CommandLine& cl) {
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(kImportBufferSize);
     settings.force = cl.force;
+    settings.reflow = cl.conversion.reflow;
     unsigned workers = cl.jobs;
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
 

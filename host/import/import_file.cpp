@@ -9,6 +9,7 @@
 #include "import/atomic_output.h"
 #include "import/file_name_arrangement.h"
 #include "module/import_session.h"
+#include "reflow/reflow_writer.h"
 #include "writers/output_buffer.h"
 #include "plaintx.h"
 #include "cli/status_messages.h"
@@ -126,7 +127,10 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
 
     result.opened = true;
     OutputBuffer out(toFile ? output->fd() : STDOUT_FILENO);
-    const auto writer = make_writer(job.format, out, base_name(name));
+    const auto formatWriter = make_writer(job.format, out, base_name(name));
+    std::optional<reflow::ReflowWriter> reflowWriter;
+    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter);
+    TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, &result.textBytes);
     if (readStatus != 0) {

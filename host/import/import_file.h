@@ -18,6 +18,7 @@ inline constexpr uint16_t kImportBufferSize = 32768;
 struct ImportSettings {
     uint16_t bufferSize = kImportBufferSize;
     bool force = false;  // an existing output may be replaced
+    bool reflow = false;  // the host's layout-aware reflow decides the paragraphs
 };
 
 struct FileJob {

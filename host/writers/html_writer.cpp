@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "import/ansi_text.h"
-#include "code_page.h"
+#include "code_pages.h"
 #include "writers/dos_glyphs.h"
 #include "writers/output_buffer.h"
 #include "plaintx.h"
@@ -45,7 +45,7 @@ const HtmlTable& html_table() {
             } else if (b < 0x20 || b == 0x7F) {
                 append_utf8(s, dos_glyph(u));
             } else {
-                const char32_t cp = ptx::plat::kAnsiToUnicode[u];
+                const char32_t cp = ptx::cp::kAnsiToUnicode[u];
                 if (cp >= 0x80 && cp < 0xA0) {
                     append_utf8(s, 0xFFFD);
                 } else {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "import/ansi_text.h"
-#include "code_page.h"
+#include "code_pages.h"
 #include "writers/dos_glyphs.h"
 #include "writers/output_buffer.h"
 #include "plaintx.h"
@@ -124,7 +124,7 @@ void RtfWriter::begin_document() {
         out_.write("{\\f" + std::to_string(i + 1) + family_word(f.family) + "\\fcharset" +
                    std::to_string(f.charset) + " ");
         std::u32string name;
-        for (unsigned char c : f.name) name.push_back(ptx::plat::kAnsiToUnicode[c]);
+        for (unsigned char c : f.name) name.push_back(ptx::cp::kAnsiToUnicode[c]);
         put_header_text(out_, name);
         out_.write(";}");
     }

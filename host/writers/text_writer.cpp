@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "code_page.h"
+#include "code_pages.h"
 #include "writers/dos_glyphs.h"
 #include "writers/escaped_text.h"
 #include "writers/output_buffer.h"
@@ -60,7 +60,7 @@ const TextForms& text_forms() {
             } else if (is_dos_glyph_byte(u) && b != '\t' && b != '\f') {
                 t.utf8[u] = utf8_form(dos_glyph(u));
             } else {
-                t.utf8[u] = utf8_form(ptx::plat::kAnsiToUnicode[u]);
+                t.utf8[u] = utf8_form(ptx::cp::kAnsiToUnicode[u]);
             }
         }
         std::array<std::string_view, 256> forms;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "filter.h"
+#include "options_dialog.h"
 #include "plaintx.h"
 #include "scripted_user.h"
 

@@ -10,6 +10,7 @@
 
 #include "block_conversion.h"
 #include "code_page.h"
+#include "scan_kernels.h"
 
 namespace {
 
@@ -17,12 +18,12 @@ namespace {
 std::vector<uint8_t> byTheTable(std::vector<uint8_t> block) {
     for (uint8_t& b : block) {
         if (b == 0) break;
-        b = ptx::plat::kOemToAnsi[b];
+        b = ptx::cp::kOemToAnsi[b];
     }
     return block;
 }
 
-TEST(BlockConversion, EveryPathAgreesWithTheTableAndStaysInsideTheBlock) {
+TEST(BlockConversion, EveryKernelAgreesWithTheTableAndStaysInsideTheBlock) {
     std::mt19937 rng(42);
     constexpr std::size_t kGuard = 40;
     for (int round = 0; round < 3000; ++round) {
@@ -37,19 +38,18 @@ TEST(BlockConversion, EveryPathAgreesWithTheTableAndStaysInsideTheBlock) {
         if (count > 0 && rng() % 3 == 0) block[rng() % count] = 0;
         const std::vector<uint8_t> expected = byTheTable(block);
 
-        for (const bool wide : {true, false}) {
+        for (const ptx::filter::ScanKernel& kernel : ptx::filter::scanKernels()) {
+            if (!kernel.supported()) continue;
+            const ptx::filter::ScanKernel& was = ptx::filter::useScanKernel(kernel);
             std::vector<uint8_t> buf(kGuard + count + kGuard, 0x5A);
             for (std::size_t i = 0; i < kGuard; ++i) buf[i] = 0xA5;
             uint8_t* const at = buf.data() + kGuard;
             for (std::size_t i = 0; i < count; ++i) at[i] = block[i];
             const auto n = static_cast<uint16_t>(count);
-            if (wide) {
-                ptx::filter::convertBlock(at, n);
-            } else {
-                ptx::filter::convertNarrow(at, 0, ptx::filter::zeroTerminatedLength(at, n));
-            }
+            ptx::filter::convertBlock(at, n);
+            ptx::filter::useScanKernel(was);
             ASSERT_TRUE(std::equal(expected.begin(), expected.end(), at))
-                << "round " << round << " count " << count << (wide ? " (widest path)" : " (narrow path)");
+                << "round " << round << " count " << count << " kernel " << kernel.name;
             for (std::size_t i = 0; i < kGuard; ++i) {
                 ASSERT_EQ(buf[i], 0xA5) << "wrote before the block";
                 ASSERT_EQ(buf[kGuard + count + i], 0x5A) << "wrote past the block";

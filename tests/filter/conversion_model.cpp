@@ -13,7 +13,7 @@ std::string modelBlocks(const std::string& file) {
     while (at < out.size()) {
         const std::size_t end = std::min(out.size(), at + block);
         for (std::size_t i = at; i < end && out[i] != 0; ++i) {
-            out[i] = static_cast<char>(ptx::plat::kOemToAnsi[static_cast<unsigned char>(out[i])]);
+            out[i] = static_cast<char>(ptx::cp::kOemToAnsi[static_cast<unsigned char>(out[i])]);
         }
         at = end;
         block = 1024;

@@ -14,7 +14,12 @@
 #include "conversion_model.h"
 #include "dos_text_generator.h"
 #include "import_harness.h"
-#include "plain_runs.h"
+#include "scan_kernels.h"
+
+namespace ptx::filter {
+// Names the kernel in test reports.
+void PrintTo(const ScanKernel* kernel, std::ostream* os) { *os << kernel->name; }
+}  // namespace ptx::filter
 
 namespace ptxtest {
 namespace {
@@ -82,16 +87,33 @@ void checkTextIsTheModelsForEveryBufferSizeAndOptionSet() {
     EXPECT_GT(imported, static_cast<int>(fileLengths().size() * kOptionSets.size() * kBufferSizes.size() / 2));
 }
 
-TEST(ConversionProperties, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
-    checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
+// Every kernel of the build in turn, as the module would run it on a
+// processor whose widest is that one.
+class EveryKernel : public testing::TestWithParam<const ptx::filter::ScanKernel*> {
+protected:
+    void SetUp() override {
+        if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " is not supported here";
+        was_ = &ptx::filter::useScanKernel(*GetParam());
+    }
+    void TearDown() override {
+        if (was_) ptx::filter::useScanKernel(*was_);
+    }
+
+private:
+    const ptx::filter::ScanKernel* was_ = nullptr;
+};
+
+std::vector<const ptx::filter::ScanKernel*> allKernels() {
+    std::vector<const ptx::filter::ScanKernel*> kernels;
+    for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
+    return kernels;
 }
 
-// The text loop's 32-byte scan is used where the processor has AVX2; the
-// narrower scans that other processors use must give the same text.
-TEST(ConversionProperties, TextIsTheModelsWithoutTheWideScan) {
-    const bool was = ptx::filter::setWideScan(false);
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(allKernels()),
+                         [](const auto& info) { return std::string(info.param->name); });
+
+TEST_P(EveryKernel, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
     checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
-    ptx::filter::setWideScan(was);
 }
 
 // With every option off the text is the file converted block by block,

@@ -58,7 +58,7 @@ bool isTextByte(unsigned v) {
 // An OEM byte that is no text byte once converted.
 char nonTextByte() {
     for (unsigned o = 1; o < 256; ++o) {
-        if (!isTextByte(ptx::plat::kOemToAnsi[o])) return static_cast<char>(o);
+        if (!isTextByte(ptx::cp::kOemToAnsi[o])) return static_cast<char>(o);
     }
     return 0;
 }
@@ -97,14 +97,14 @@ TEST(TextCheck, EveryByteValueIsJudgedByItsConvertedClass) {
     // under test pass exactly when it is a text byte once converted.
     for (unsigned o = 0; o < 256; ++o) {
         const std::string file = std::string(3, static_cast<char>(o)) + std::string(7, 'a');
-        const bool text = o != 0 && isTextByte(ptx::plat::kOemToAnsi[o]);
+        const bool text = o != 0 && isTextByte(ptx::cp::kOemToAnsi[o]);
         EXPECT_EQ(openStatus(file), text ? 0 : PTX_NOT_TEXT) << "OEM byte " << o;
     }
 }
 
 TEST(TextCheck, BytesAfterAZeroAreJudgedUnconverted) {
     // OEM 0x80 converts to a letter but is no text byte as it stands.
-    ASSERT_TRUE(isTextByte(ptx::plat::kOemToAnsi[0x80]));
+    ASSERT_TRUE(isTextByte(ptx::cp::kOemToAnsi[0x80]));
     ASSERT_FALSE(isTextByte(0x80));
     EXPECT_EQ(openStatus("ab" + std::string(7, '\x80') + std::string(1, '\0')), 0);
     EXPECT_EQ(openStatus("ab" + std::string(1, '\0') + std::string(7, '\x80')), PTX_NOT_TEXT);

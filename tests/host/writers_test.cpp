@@ -6,7 +6,7 @@
 #include <random>
 
 #include "import/ansi_text.h"
-#include "code_page.h"
+#include "code_pages.h"
 #include "writers/dos_glyphs.h"
 #include "writers/output_buffer.h"
 #include "terminal/progress_bar.h"
@@ -188,7 +188,7 @@ std::u32string read_rtf_body(const std::string& doc) {
             out.push_back('\f');
             i += 6;
         } else if (b.compare(i, 2, "\\'") == 0) {
-            out.push_back(ptx::plat::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)]);
+            out.push_back(ptx::cp::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)]);
             i += 4;
         } else if (b.compare(i, 2, "\\u") == 0) {
             const auto q = b.find(" ?", i);
@@ -209,7 +209,7 @@ std::u32string expected_characters(const std::string& text) {
     for (unsigned char c : text) {
         out.push_back(c == '\r' || c == '\t' || c == '\f' ? c
                       : is_dos_glyph_byte(c)                ? dos_glyph(c)
-                                                            : ptx::plat::kAnsiToUnicode[c]);
+                                                            : ptx::cp::kAnsiToUnicode[c]);
     }
     return out;
 }

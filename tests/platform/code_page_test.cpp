@@ -1,4 +1,5 @@
 #include "code_page.h"
+#include "plaintx.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 namespace {
 
 using namespace ptx::plat;
+using namespace ptx::cp;
 
 // Values checked by hand against the code-page charts of 437 and 1252.
 TEST(CodePageTest, TablesHoldTheKnownCharacters) {
@@ -102,6 +104,47 @@ TEST(CodePageTest, ConversionStopsAtTheFirstZeroAndWorksInPlace) {
     AnsiToOem(src, dst);  // ANSI 0x9C is œ, which 437 lacks: best fit 'o'
     EXPECT_EQ(std::string(dst, 3), std::string("o5\0", 3));
     EXPECT_EQ(dst[3], '.');
+}
+
+// Puts the specified pair back however a test ends.
+struct DefaultPairAfter {
+    ~DefaultPairAfter() { ptxplat_set_code_pages(437, 1252); }
+};
+
+TEST(CodePageTest, TheHostChoosesThePairAndAnUnknownPairChangesNothing) {
+    DefaultPairAfter restore;
+    EXPECT_EQ(current_code_pages().oem, 437) << "the specified conversion until a host chooses";
+    struct Row {
+        uint16_t oem, ansi;
+        int status;
+    } rows[] = {{866, 1252, PTXPLAT_UNKNOWN_CODE_PAGES}, {1251, 866, PTXPLAT_UNKNOWN_CODE_PAGES},
+                {0, 0, PTXPLAT_UNKNOWN_CODE_PAGES},      {437, 437, PTXPLAT_UNKNOWN_CODE_PAGES},
+                {866, 1251, 0}, {1252, 1252, 0}, {437, 1252, 0}};
+    for (const Row& r : rows) {
+        const uint8_t* before = oem_to_ansi_table();
+        EXPECT_EQ(ptxplat_set_code_pages(r.oem, r.ansi), r.status) << r.oem << "/" << r.ansi;
+        if (r.status != 0) {
+            EXPECT_EQ(oem_to_ansi_table(), before);
+        } else {
+            EXPECT_EQ(current_code_pages().oem, r.oem);
+            EXPECT_EQ(current_code_pages().ansi, r.ansi);
+        }
+    }
+
+    ASSERT_EQ(ptxplat_set_code_pages(866, 1251), 0);
+    char text[] = "\xAF\xE0\xA8\xA2\xA5\xE2";  // "privet" in 866
+    OemToAnsi(text, text);
+    EXPECT_EQ(std::string(text), "\xEF\xF0\xE8\xE2\xE5\xF2");  // the same in 1251
+    AnsiToOem(text, text);
+    EXPECT_EQ(std::string(text), "\xAF\xE0\xA8\xA2\xA5\xE2");
+    EXPECT_TRUE(ansi_survives_oem("\xEF\xF0\xE8"));  // Cyrillic names reach DOS intact
+    EXPECT_FALSE(ansi_survives_oem("\x80"));           // Serbian Dje, which 866 lacks
+    ASSERT_EQ(ptxplat_set_code_pages(1252, 1252), 0);
+    for (int b = 1; b < 256; ++b) {
+        char s[2] = {static_cast<char>(b), 0};
+        OemToAnsi(s, s);
+        EXPECT_EQ(static_cast<uint8_t>(s[0]), b);
+    }
 }
 
 }  // namespace

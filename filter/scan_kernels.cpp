@@ -1,0 +1,40 @@
+// The list of kernels and the one in use, chosen once from what the
+// processor supports.
+#include "scan_kernels.h"
+
+#include "avx2_kernels.h"
+
+namespace ptx::filter {
+namespace {
+
+bool always() { return true; }
+
+const ScanKernel kKernels[] = {
+#if defined(PTX_HAVE_AVX2_KERNEL)
+    {"avx2", avx2Supported, copyKeepingCRAvx2, copyJudgingCRAvx2, convertAvx2},
+#endif
+    {"narrow", always, nullptr, nullptr, nullptr},
+};
+
+const ScanKernel* widestSupported() {
+    for (const ScanKernel& kernel : kKernels) {
+        if (kernel.supported()) return &kernel;
+    }
+    return &kKernels[sizeof kKernels / sizeof kKernels[0] - 1];
+}
+
+const ScanKernel* gActive = widestSupported();
+
+}  // namespace
+
+std::span<const ScanKernel> scanKernels() { return kKernels; }
+
+const ScanKernel& activeScanKernel() { return *gActive; }
+
+const ScanKernel& useScanKernel(const ScanKernel& kernel) {
+    const ScanKernel& was = *gActive;
+    gActive = &kernel;
+    return was;
+}
+
+}  // namespace ptx::filter

@@ -1,0 +1,43 @@
+// The rules that decide a line end from the layout of the lines around it.
+// Each rule is a small function that recognises one layout; the first that
+// recognises the lines decides.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "reflow/line_break_decision.h"
+#include "reflow/line_shape.h"
+
+namespace ptx::host::reflow {
+
+// What the reflow knows of the whole file so far: the columns where its
+// lines end, from which the wrap width follows.
+class FileLayout {
+public:
+    void add(const LineShape& line);
+    // The column most text lines end before: the file's right margin.
+    uint16_t wrap_width() const;
+
+private:
+    static constexpr std::size_t kColumns = 256;
+    std::array<uint32_t, kColumns> ends_{};
+    uint32_t counted_ = 0;
+    mutable uint32_t cachedAt_ = UINT32_MAX;
+    mutable uint16_t cached_ = 0;
+};
+
+// The lines around one line end: `line` ends there, `next` follows it.
+struct BreakContext {
+    const LineShape& before;  // the line above `line` (blank at the start of the file)
+    LineBreak beforeBreak;    // how the line end above `line` was decided
+    const LineShape& line;
+    const LineShape& next;
+    const LineShape& after;  // the line below `next` (blank at the end of the file)
+    uint16_t width;          // the file's wrap width
+};
+
+// Decides the line end between two lines that are not blank.
+LineBreakDecision decide_line_break(const BreakContext& c);
+
+}  // namespace ptx::host::reflow

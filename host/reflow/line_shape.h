@@ -1,0 +1,54 @@
+// What the reflow sees of one line: where its text lies on an 80-column
+// screen and what it is made of, measured once as the line arrives.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace ptx::host::reflow {
+
+enum class Marker : uint8_t { None, Bullet, Number, Letter, Roman };
+
+struct LineShape {
+    static constexpr std::size_t kMaxGaps = 8;
+
+    bool blank = true;         // nothing visible (spaces, tabs, form feeds, Ctrl-Z)
+    bool formFeed = false;     // a page break stands in the line
+    bool escape = false;       // an ANSI escape sequence
+    bool ruleLine = false;     // drawn of a repeated sign, with little text
+    bool endsInRule = false;   // text that runs into a drawn line: "DISCLAIMER -----"
+    bool framed = false;       // begins and ends with the same frame sign: the side of a box
+    bool codeLike = false;     // signs that prose does not use (/* */, { }, :=, a closing ;)
+    bool keyValue = false;     // "key: value" or "key = value" with a short key
+    bool sentenceEnd = false;  // ends with . ! ? or : (closing quotes and brackets aside)
+    bool innerTab = false;     // a tab after the text has begun
+    Marker marker = Marker::None;
+    uint8_t gapCount = 0;
+    uint8_t boxChars = 0;  // box, block and line-drawing characters (at most 255 counted)
+    // Columns where text resumes after a gap of two or more spaces or a tab.
+    std::array<uint16_t, kMaxGaps> gapEnds{};
+    uint16_t indent = 0;     // column of the first visible character
+    uint16_t end = 0;        // column after the last visible character
+    uint16_t markerEnd = 0;  // with a marker: column where the item's text starts
+    uint16_t firstWord = 0;  // columns of the first word
+    uint16_t visible = 0;    // visible characters
+    uint16_t letters = 0;
+    uint16_t upper = 0;
+    uint16_t words = 0;
+    char32_t first = 0;       // first visible character
+    char32_t last = 0;        // last visible character
+    char32_t beforeLast = 0;  // the one before it
+};
+
+// Tabs stop every 8 columns, as on a DOS screen; every other character
+// takes one column.
+LineShape measure_line(std::string_view utf8);
+
+bool is_letter(char32_t c);
+bool is_lower(char32_t c);
+bool is_upper(char32_t c);
+bool is_digit(char32_t c) ;
+bool is_box_drawing(char32_t c);
+
+}  // namespace ptx::host::reflow

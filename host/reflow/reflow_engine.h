@@ -1,0 +1,70 @@
+// The reflow as a stream: lines of a file go in one at a time, and come out
+// a little later, each with the decision for the line end after it. The
+// engine holds a fixed window of lines (a few pages), so its memory does not
+// grow with the file.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "reflow/layout_rules.h"
+#include "reflow/line_break_decision.h"
+#include "reflow/line_shape.h"
+
+namespace ptx::host::reflow {
+
+class LineSink {
+public:
+    virtual ~LineSink() = default;
+    // Line `number` (from 0) as it was pushed, with the decision for the line
+    // end after it. text is valid during the call only. Lines arrive in order,
+    // each exactly once.
+    virtual void line(uint64_t number, std::string_view text, LineBreakDecision after) = 0;
+};
+
+class ReflowEngine {
+public:
+    // Lines looked at beyond the one decided: enough for the file's wrap
+    // width to be known before the first paragraph is decided.
+    static constexpr std::size_t kLookahead = 128;
+    // A line reaches the sink while it is among the last kWindow lines pushed.
+    static constexpr std::size_t kWindow = kLookahead + 2;
+    // Longer lines are pushed in pieces (see push_line), so the window's
+    // memory is bounded as well.
+    static constexpr std::size_t kMaxLineBytes = 16384;
+
+    explicit ReflowEngine(LineSink& sink);
+    ReflowEngine(const ReflowEngine&) = delete;
+    ReflowEngine& operator=(const ReflowEngine&) = delete;
+
+    // One line of the file, UTF-8 text without its line end. Control
+    // characters stand for themselves (a tab is U+0009, a form feed U+000C,
+    // Escape U+001B). continued: the line goes on in the next push, because
+    // it was too long to hold (the break between the pieces is no line end).
+    void push_line(std::string_view utf8, bool continued = false);
+    // The file has ended: the remaining lines are decided and passed on.
+    void finish();
+
+    uint64_t lines_pushed() const { return pushed_; }
+
+private:
+    struct Slot {
+        std::string text;
+        LineShape shape;
+        bool continued = false;
+    };
+    Slot& slot(uint64_t n) { return slots_[n % kWindow]; }
+    void decide_next();
+
+    LineSink& sink_;
+    std::array<Slot, kWindow> slots_;
+    FileLayout layout_;
+    uint64_t pushed_ = 0;
+    uint64_t decided_ = 0;
+    LineBreakDecision previous_{LineBreak::Keep, Rule::BlankLine};
+};
+
+}  // namespace ptx::host::reflow

@@ -1,0 +1,105 @@
+// The reflow's rules as a table of small line patterns: the lines of a
+// layout, the decision at each line end, and the rule that makes the one
+// decision the pattern is about.
+#include <gtest/gtest.h>
+
+#include "reflow_lines.h"
+
+namespace ptx::host::reflow {
+namespace {
+
+using testing::breaks_of;
+using testing::reflow_lines;
+
+struct Pattern {
+    const char* name;
+    std::vector<std::string> lines;
+    const char* breaks;  // J, H or K at each line end between two lines
+    std::size_t at;      // the line end the pattern is about...
+    Rule rule;           // ...and the rule that decides it
+};
+
+// Prose wrapped near column 76, as most files are.
+const std::string kWrapped1 = "The program reads the whole file into memory before it starts, so a large";
+const std::string kWrapped2 = "file needs a machine with enough memory; the disk is not read again while";
+const std::string kWrapped3 = "it works, and nothing is written until the last block has been checked.";
+
+const Pattern kPatterns[] = {
+    {"heading then prose", {"INTRODUCTION", kWrapped1, kWrapped2, kWrapped3}, "KJJ", 0, Rule::Heading},
+    {"underlined heading", {"Disclaimer", "----------", kWrapped1, kWrapped2}, "KKJ", 0, Rule::Underline},
+    {"rule before text", {"------------------------------------", "THIS PROGRAM is provided as is.", kWrapped1},
+     "KK", 0, Rule::RuleLine},
+    {"hanging list",
+     {"  1. The first item is long enough to wrap around the right margin of the",
+      "     screen, and goes on below its own text, not below its number.",
+      "  2. The second item is short.", "  3. So is the third."},
+     "JKK", 1, Rule::ListItem},
+    {"bullets of the code page", {"\u2022 disks", "\u2022 tapes", "\u2022 cards"}, "KK", 0, Rule::ListItem},
+    {"hyphenated list", {"- one thing", "- another thing"}, "K", 0, Rule::ListItem},
+    {"lettered and roman items", {"a) the first choice", "b) the second choice", "iv) a fourth one"}, "KK", 1,
+     Rule::ListItem},
+    {"column-1 table",
+     {"FORMAT.COM     6144   3-08-83  12:00p", "SYS.COM        1408   3-08-83  12:00p",
+      "CHKDSK.COM     6400   3-08-83  12:00p"},
+     "KK", 0, Rule::Table},
+    {"tab table", {"Name\tSize\tDate", "ONE\t12\t1990", "TWO\t34\t1991"}, "KK", 1, Rule::Table},
+    {"centred title",
+     {"                               The Great Program", "                                  Version 1.0", kWrapped1,
+      kWrapped2},
+     "KKJ", 0, Rule::Centred},
+    {"code block", {"  int main(void)", "  {", "      return 0;", "  }"}, "KKK", 2, Rule::Code},
+    {"pascal assignments", {"   Flags  := 0;   {sector mode}", "   Size := 128;"}, "K", 0, Rule::Code},
+    {"key and value", {"Port: 220h", "IRQ: 5", "DMA: 1"}, "KK", 0, Rule::KeyValue},
+    {"word split at a hyphen", {kWrapped1 + " com-", "pound word goes on here."}, "H", 0, Rule::HyphenSplit},
+    {"rule ending in a hyphen is no split", {"DISCLAIMER -----", "THIS PROGRAM is provided"}, "K", 0,
+     Rule::RuleLine},
+    {"first-line indents",
+     {"     The first paragraph starts indented and wraps around the margin of",
+      "the screen, its second line flush left, and it ends here with more words.",
+      "     The second paragraph starts indented again."},
+     "JK", 1, Rule::FirstLineIndent},
+    {"hanging paragraph leaves its indent",
+     {"Note  This program reads the whole file into memory before it starts,", "      so a large file needs a machine with enough memory of its own.",
+      "      Nothing is written until the last block has been checked, so it is", "safe to stop."},
+     "JKJ", 1, Rule::ShortLine},
+    {"short line after a sentence", {kWrapped1, "file needs memory.", "The next paragraph starts here."}, "JK", 1,
+     Rule::ShortLine},
+    {"word that would have fit", {"Copyright 1990 by the Author", "All rights reserved"}, "K", 0, Rule::Heading},
+    {"wrapped prose", {kWrapped1, kWrapped2, kWrapped3}, "JJ", 0, Rule::Wrapped},
+    {"box art",
+     {"\u250C\u2500\u2500\u2500\u2500\u2510", "\u2502 hi \u2502", "\u2514\u2500\u2500\u2500\u2500\u2518"}, "KK",
+     1, Rule::BoxArt},
+    {"ANSI escape art", {"\x1b[1;33m  *  \x1b[0m", "\x1b[1;32m *** \x1b[0m"}, "K", 0, Rule::BoxArt},
+    {"form feed", {kWrapped1, "\f" + kWrapped2}, "K", 0, Rule::FormFeed},
+};
+
+void PrintTo(const Pattern& p, std::ostream* os) { *os << p.name; }
+
+class LayoutPatterns : public ::testing::TestWithParam<Pattern> {};
+
+TEST_P(LayoutPatterns, DecidesEachLineEnd) {
+    const Pattern& p = GetParam();
+    const auto d = reflow_lines(p.lines);
+    ASSERT_EQ(d.size(), p.lines.size());
+    EXPECT_EQ(breaks_of(d), p.breaks);
+    ASSERT_LT(p.at + 1, d.size());
+    EXPECT_EQ(rule_name(d[p.at].after.rule), rule_name(p.rule)) << "at line end " << p.at;
+}
+
+std::string pattern_name(const ::testing::TestParamInfo<Pattern>& info) {
+    std::string n;
+    for (const char* s = info.param.name; *s; ++s) n.push_back(std::isalnum(static_cast<unsigned char>(*s)) ? *s : '_');
+    return n;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rules, LayoutPatterns, ::testing::ValuesIn(kPatterns), pattern_name);
+
+TEST(LayoutRules, EveryRuleHasANameAndAReason) {
+    for (int r = 0; r <= static_cast<int>(Rule::Wrapped); ++r) {
+        EXPECT_NE(rule_name(static_cast<Rule>(r)), "unknown");
+        EXPECT_FALSE(rule_reason(static_cast<Rule>(r)).empty());
+    }
+}
+
+}  // namespace
+}  // namespace ptx::host::reflow
