@@ -63,7 +63,7 @@ void writer(benchmark::State& state, ptx::host::OutputFormat format) {
     for (auto _ : state) {
         ptx::host::OutputBuffer out(fd);
         auto w = ptx::host::make_writer(format, out, "bench.txt");
-        for (const RecordedToken& t : tokens) w->token(t.code, std::span<const uint8_t>(t.payload));
+        for (const RecordedToken& t : tokens) w->token({t.code, std::span<const uint8_t>(t.payload), {}});
         w->finish();
         out.flush();
         bytes = out.bytes();

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/exit_status.h"
+#include "encoding/code_page_lookup.h"
 
 #ifndef PLAINTX_VERSION
 #define PLAINTX_VERSION "0"
@@ -12,6 +13,19 @@
 namespace ptx::host {
 
 namespace {
+
+std::string code_page_list() {
+    std::string list;
+    for (uint16_t cp : dos_code_pages()) list += (list.empty() ? "" : ", ") + std::to_string(cp);
+    return list;
+}
+
+// A DOS code page the host knows, or 0.
+uint16_t parse_code_page(const std::string& v) {
+    if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos) return 0;
+    const auto n = static_cast<uint16_t>(std::stoul(v));
+    return is_dos_code_page(n) ? n : 0;
+}
 
 void add_conversion_options(CLI::App* cmd, ConversionOptions* c) {
     cmd->add_flag("--strip-cr", c->stripCr, "Remove extra carriage returns: join the lines of each paragraph");
@@ -97,6 +111,23 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
               "The host's token buffer size in bytes (default 32768)")
         ->check(CLI::Range(82u, 65535u))
         ->type_name("N");
+
+    import->add_option_function<std::string>(
+              "--codepage",
+              [&c](const std::string& v) {
+                  if (v == "auto") {
+                      c.codePage.codePage = 0;
+                      return;
+                  }
+                  const uint16_t n = parse_code_page(v);
+                  if (n == 0) throw CLI::ValidationError("--codepage", "must be auto or one of " + code_page_list());
+                  c.codePage.codePage = n;
+              },
+              "The file's DOS code page: auto (the default: guessed from the file, 437 when in doubt) or one of " +
+                  code_page_list())
+        ->type_name("N|auto");
+    import->add_flag("--ansi", c.codePage.ansi,
+                     "Write the filter's ANSI text as it is (box drawing as + - |) instead of the file's characters");
 
     auto* info = app.add_subcommand("info", "Show the filter module's name, description, exports and heap");
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/conversion_options.h"
+#include "encoding/encoding_choice.h"
 #include "writers/token_writer.h"
 
 namespace ptx::host {
@@ -27,6 +28,7 @@ struct CommandLine {
     unsigned jobs = 0;  // 0: one per processor
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
+    CodePageRequest codePage;  // --codepage, --ansi
 };
 
 // Parses argv. Returns the exit status when the program is to end at once

@@ -57,6 +57,7 @@ int run_import_command(const CommandLine& cl) {
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(kImportBufferSize);
     settings.force = cl.force;
+    settings.codePage = cl.codePage;
     settings.reflow = cl.conversion.reflow;
     unsigned workers = cl.jobs;
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
@@ -71,6 +72,7 @@ int run_import_command(const CommandLine& cl) {
     ProgressBar progress(jobs.size(), totalBytes, several);
     const BatchOutcome outcome =
         run_batch(*module, jobs, settings, *dialog, workers, [&](const FileJob& job, const FileResult& r) {
+            if (!r.note.empty()) progress.message("plaintx: " + job.input + ": " + r.note);
             if (!r.message.empty() && r.outcome != Outcome::InvalidOptions) progress.message("plaintx: " + r.message);
             if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input)) {
                 progress.message("plaintx: " + unix_line_ends_warning(job.input));

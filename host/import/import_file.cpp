@@ -8,6 +8,7 @@
 
 #include "import/atomic_output.h"
 #include "import/file_name_arrangement.h"
+#include "import/original_text.h"
 #include "module/import_session.h"
 #include "reflow/reflow_writer.h"
 #include "writers/output_buffer.h"
@@ -36,9 +37,12 @@ FileResult failure(const std::string& message, uint16_t status = 0) {
 
 // Hands every token of an open import to the writer. Returns 0 at the end of
 // the file, else the status of the IT_ERROR that ended it.
+// With the file's own bytes read alongside (original), each string carries
+// the bytes behind its text.
 uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size, bool wholeStrings,
-                     uint64_t* textBytes) {
+                     OriginalText* original, uint64_t* textBytes) {
     std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
+    std::vector<uint8_t> behind(original != nullptr ? buffer.size() : 0);
     // A zero byte of the file ends a string as C reads it, and with it the
     // rest of the token's text. A document must not lose that text, so the
     // buffer is all zero before each call and a string read up to its last
@@ -53,7 +57,11 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
         const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer.data(), size)
                                                                 : payload_size(code, buffer.data(), size);
         dirty = code == IT_STRING ? n : size;
-        writer.token(code, std::span<const uint8_t>(buffer.data(), n));
+        Token token{code, std::span<const uint8_t>(buffer.data(), n), {}};
+        if (code == IT_STRING && original != nullptr) {
+            token.original = std::span<const uint8_t>(behind.data(), original->pair(token.payload, behind.data()));
+        }
+        writer.token(token);
         if (code == IT_STRING) *textBytes += n;
         if (code == IT_END_OF_FILE) return 0;
         if (code == IT_ERROR) {
@@ -98,6 +106,9 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (!arranged) return failure(name + ": " + error);
 
     const FilterApi& api = module.api();
+    EncodingChoice encoding = choose_encoding(name, settings.codePage);
+    if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
+    const ModuleCodePages pages(api, encoding);
     FilePrompt* prompt = dialog.file_prompt();
     if (prompt != nullptr) prompt->begin_import(name, arranged->ansi());
     UserInstallation installed(api, dialog.begin_import(), prompt != nullptr ? &FilePrompt::answer : nullptr,
@@ -127,12 +138,17 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
 
     result.opened = true;
     OutputBuffer out(toFile ? output->fd() : STDOUT_FILENO);
-    const auto formatWriter = make_writer(job.format, out, base_name(name));
+    result.note = encoding.note;
+    const auto formatWriter = make_writer(job.format, out, base_name(name), encoding.text);
     std::optional<reflow::ReflowWriter> reflowWriter;
     if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter);
     TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
+    const bool documents = job.format != OutputFormat::Tokens && job.format != OutputFormat::Discard;
+    std::optional<OriginalText> original;
+    if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView);
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
-                                            job.format != OutputFormat::Tokens, &result.textBytes);
+                                            job.format != OutputFormat::Tokens, original ? &*original : nullptr,
+                                            &result.textBytes);
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "encoding/encoding_choice.h"
 #include "module/dialog_source.h"
 #include "module/module_loader.h"
 #include "writers/token_writer.h"
@@ -18,6 +19,7 @@ inline constexpr uint16_t kImportBufferSize = 32768;
 struct ImportSettings {
     uint16_t bufferSize = kImportBufferSize;
     bool force = false;  // an existing output may be replaced
+    CodePageRequest codePage;  // --codepage, --ansi
     bool reflow = false;  // the host's layout-aware reflow decides the paragraphs
 };
 
@@ -42,6 +44,7 @@ struct FileResult {
     uint64_t inputBytes = 0;
     uint64_t textBytes = 0;  // text the filter delivered
     std::string message;     // for a person, naming the file; empty when imported
+    std::string note;        // for a person: what the import took the file's encoding to be, if worth saying
     std::vector<RecordedMessage> dialogMessages;
 };
 

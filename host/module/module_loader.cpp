@@ -64,6 +64,7 @@ std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::s
     std::string optional;
     resolve(handle, "ptxplat_heap_info", &a.heapInfo, &optional);
     resolve(handle, "ptxplat_open_handles", &a.openHandles, &optional);
+    resolve(handle, "ptxplat_set_code_pages", &a.setCodePages, &optional);
     if (!missing.empty()) {
         *error = path + " is not a plaintx filter module (missing " + missing + ")";
         return nullptr;

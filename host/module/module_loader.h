@@ -23,6 +23,7 @@ struct FilterApi {
     PFN_ptxplat_mark_removable markRemovable = nullptr;
     PFN_ptxplat_heap_info heapInfo = nullptr;        // optional
     PFN_ptxplat_open_handles openHandles = nullptr;  // optional
+    PFN_ptxplat_set_code_pages setCodePages = nullptr;  // optional: a module without it converts 437 -> 1252
 };
 
 class FilterModule {

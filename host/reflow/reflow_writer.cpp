@@ -32,18 +32,25 @@ bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 
 ReflowWriter::ReflowWriter(TokenWriter& inner) : inner_(inner), engine_(*this) { out_.reserve(kOutChunk + 256); }
 
-void ReflowWriter::token(uint16_t code, std::span<const uint8_t> payload) {
-    if (code != IT_STRING) {
-        if (code == IT_END_OF_FILE) end_text();
-        inner_.token(code, payload);
+void ReflowWriter::token(const Token& token) {
+    if (token.code != IT_STRING) {
+        if (token.code == IT_END_OF_FILE) end_text();
+        inner_.token(token);
         return;
     }
-    for (const uint8_t b : payload) {
+    const auto payload = token.payload;
+    for (std::size_t i = 0; i < payload.size(); ++i) {
+        const uint8_t b = payload[i];
         if (b == '\r') {
             end_line(false);
             continue;
         }
         current_.push_back(static_cast<char>(b));
+        if (i < token.original.size()) {
+            currentOriginal_.push_back(static_cast<char>(token.original[i]));
+        } else {
+            currentKnown_ = false;
+        }
         append_utf8(utf8_, b);
         if (current_.size() >= ReflowEngine::kMaxLineBytes) end_line(true);
     }
@@ -70,13 +77,20 @@ void ReflowWriter::end_line(bool continued) {
     std::string& slot = raw_[n % raw_.size()];
     slot.swap(current_);
     current_.clear();
+    rawOriginal_[n % raw_.size()].swap(currentOriginal_);
+    currentOriginal_.clear();
+    rawKnown_[n % raw_.size()] = currentKnown_;
+    currentKnown_ = true;
     engine_.push_line(utf8_, continued);
     utf8_.clear();
 }
 
 void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision after) {
     const std::string& raw = raw_[number % raw_.size()];
+    const bool known = rawKnown_[number % raw_.size()];
+    const std::string& original = known ? rawOriginal_[number % raw_.size()] : raw;
     const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
+    const auto* o = reinterpret_cast<const uint8_t*>(original.data());
     std::size_t b = 0, e = raw.size();
     // A joined line end leaves one space (or none) between the words: the
     // spaces around it go.
@@ -87,24 +101,36 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
     if (joins) {
         while (e > b && is_space(p[e - 1])) --e;
     }
-    emit({p + b, e - b});
+    if (!known) originalLost_ = true;
+    emit({p + b, e - b}, {o + b, e - b});
     if (after.rule == Rule::LongLine) {
         // No line end here: the next piece goes on where this one stopped.
     } else if (after.kind == LineBreak::Join) {
-        out_.push_back(' ');
+        emit_byte(' ');
     } else if (after.kind == LineBreak::Keep && !(after.rule == Rule::EndOfFile && unterminated_)) {
-        out_.push_back('\r');
+        emit_byte('\r');
     }
     joinedBefore_ = joins;
     if (out_.size() >= kOutChunk) flush_out();
 }
 
-void ReflowWriter::emit(std::span<const uint8_t> bytes) { out_.insert(out_.end(), bytes.begin(), bytes.end()); }
+void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
+    out_.insert(out_.end(), bytes.begin(), bytes.end());
+    outOriginal_.insert(outOriginal_.end(), original.begin(), original.end());
+    if (!originalLost_) outKnown_ = out_.size();
+}
+
+void ReflowWriter::emit_byte(uint8_t b) {
+    const uint8_t one[1] = {b};
+    emit(one, one);
+}
 
 void ReflowWriter::flush_out() {
     if (out_.empty()) return;
-    inner_.token(IT_STRING, out_);
+    inner_.token({IT_STRING, out_, std::span<const uint8_t>(outOriginal_.data(), outKnown_)});
     out_.clear();
+    outOriginal_.clear();
+    outKnown_ = 0;
 }
 
 }  // namespace ptx::host::reflow

@@ -17,23 +17,32 @@ namespace ptx::host::reflow {
 class ReflowWriter final : public TokenWriter, private LineSink {
 public:
     explicit ReflowWriter(TokenWriter& inner);
-    void token(uint16_t code, std::span<const uint8_t> payload) override;
+    void token(const Token& token) override;
     void finish() override;
 
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
     void end_line(bool continued);
     void end_text();
-    void emit(std::span<const uint8_t> bytes);
+    void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
+    void emit_byte(uint8_t b);
     void flush_out();
 
     TokenWriter& inner_;
     ReflowEngine engine_;
     // The file's own bytes of the lines in the engine's window, by line number.
     std::array<std::string, ReflowEngine::kWindow> raw_;
+    // The file's bytes behind them (token_writer.h), while they are known.
+    std::array<std::string, ReflowEngine::kWindow> rawOriginal_;
+    std::array<bool, ReflowEngine::kWindow> rawKnown_{};
     std::string current_;      // the line being read, as the filter gave it
+    std::string currentOriginal_;
+    bool currentKnown_ = true;
     std::string utf8_;         // the same line as the engine reads it
     std::vector<uint8_t> out_;  // text for the writer, passed on in large pieces
+    std::vector<uint8_t> outOriginal_;
+    std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
+    bool originalLost_ = false;  // a line without its original has gone out
     bool joinedBefore_ = false;  // the line end before the next line out was joined
     bool ended_ = false;
     bool unterminated_ = false;

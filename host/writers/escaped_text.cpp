@@ -25,7 +25,8 @@ EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, co
         assert(!literal.contains(static_cast<uint8_t>(b)) ||
                (f.size() == 1 && static_cast<uint8_t>(f[0]) == b && !stops[b]));
         f.copy(t.form[b].data(), kMaxEscapeLength);
-        t.length[b] = stops[b] ? kStopByte : static_cast<uint8_t>(f.size());
+        t.formLength[b] = static_cast<uint8_t>(f.size());
+        t.length[b] = stops[b] ? kStopByte : t.formLength[b];
     }
     return t;
 }
@@ -37,7 +38,7 @@ EscapeResult escape_text_portable(const EscapeTable& table, const uint8_t* text,
         const uint8_t b = text[i];
         const uint8_t len = table.length[b];
         if (len == kStopByte) break;
-        // All eight bytes go out and the length decides how many count:
+        // All sixteen bytes go out and the length decides how many count:
         // a store of fixed size instead of a copy of varying size.
         std::memcpy(d, table.form[b].data(), kMaxEscapeLength);
         d += len;

@@ -1,5 +1,5 @@
 // The writers' inner loop: text bytes in, each byte's written form out, read
-// from a table of fixed 8-byte entries so that a byte costs one load and one
+// from a table of fixed 16-byte entries so that a byte costs one load and one
 // store whatever it turns into. Runs of bytes that go out as they are, most
 // of any document, are found 64 bytes at a time and copied in 32-byte moves
 // where the processor has AVX2.
@@ -13,7 +13,7 @@
 namespace ptx::host {
 
 // The longest form a byte may have in a table.
-inline constexpr std::size_t kMaxEscapeLength = 8;
+inline constexpr std::size_t kMaxEscapeLength = 16;
 // A byte whose form has this length is not written: the loop stops in front
 // of it and leaves it to the writer (a Ctrl-Z, a paragraph end that changes
 // the writer's state).
@@ -32,6 +32,7 @@ struct LiteralBytes {
 struct EscapeTable {
     std::array<std::array<char, kMaxEscapeLength>, 256> form{};  // the written bytes, padded
     std::array<uint8_t, 256> length{};  // 0 to kMaxEscapeLength, or kStopByte
+    std::array<uint8_t, 256> formLength{};  // the length of form[b], stop bytes' included
     LiteralBytes literal{};
 };
 
@@ -47,7 +48,7 @@ constexpr std::size_t escape_room(std::size_t n) { return n * kMaxEscapeLength +
 
 // How much text a writer hands over at a time: its room stays a fraction of
 // the output buffer, so the buffer still goes out in large writes.
-inline constexpr std::size_t kEscapeSlice = 2048;
+inline constexpr std::size_t kEscapeSlice = 1024;
 
 struct EscapeResult {
     std::size_t consumed;  // text bytes done; text[consumed] is a stop byte unless consumed == n

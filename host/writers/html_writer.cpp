@@ -1,72 +1,34 @@
 #include "writers/html_writer.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "import/ansi_text.h"
-#include "code_pages.h"
-#include "writers/dos_glyphs.h"
+#include "writers/monospace_tabs.h"
 #include "writers/output_buffer.h"
 #include "plaintx.h"
 
 namespace ptx::host {
 
-namespace {
-
-// HTML cannot hold control characters; they are written as the pictures a
-// DOS screen showed for them, as in the other formats. Code page 1252 leaves
-// five bytes undefined; they become U+FFFD.
-// In `fast`, paragraph and page ends and Ctrl-Z stop the loop: they change
-// the writer's state.
-struct HtmlTable {
-    std::array<std::string, 256> form;
-    EscapeTable fast;
-};
-
-const HtmlTable& html_table() {
-    static const HtmlTable table = [] {
-        HtmlTable t;
-        const LiteralBytes literal{{'&', '<', '>', '>'}, {'\t', '\t'}};
-        const auto& utf8 = ansi_utf8_table();
-        for (int b = 0; b < 256; ++b) {
-            const auto u = static_cast<uint8_t>(b);
-            std::string s;
-            if (b == '&') {
-                s = "&amp;";
-            } else if (b == '<') {
-                s = "&lt;";
-            } else if (b == '>') {
-                s = "&gt;";
-            } else if (b == '\t') {
-                s = "\t";
-            } else if (b == 0) {
-                // A zero byte is padding, not text.
-            } else if (b < 0x20 || b == 0x7F) {
-                append_utf8(s, dos_glyph(u));
-            } else {
-                const char32_t cp = ptx::cp::kAnsiToUnicode[u];
-                if (cp >= 0x80 && cp < 0xA0) {
-                    append_utf8(s, 0xFFFD);
-                } else {
-                    s.assign(utf8[u].bytes, utf8[u].len);
-                }
-            }
-            t.form[u] = std::move(s);
+EscapeViews html_views(const TextEncoding& encoding) {
+    const LiteralBytes literal{{'&', '<', '>', '>'}, {'\t', '\t'}};
+    const FormFunction form = [](uint8_t b, char32_t cp, uint8_t) -> std::string {
+        switch (b) {
+        case '&': return "&amp;";
+        case '<': return "&lt;";
+        case '>': return "&gt;";
+        case '\t': return "\t";
+        case 0: return "";  // padding, not text
+        default: break;
         }
-        std::array<std::string_view, 256> forms;
-        std::array<bool, 256> stops{};
-        for (std::size_t b = 0; b < 256; ++b) forms[b] = t.form[b];
-        stops[kCtrlZ] = stops['\r'] = stops['\f'] = true;
-        t.fast = make_escape_table(forms, stops, literal);
-        return t;
-    }();
-    return table;
+        if (cp == kUtf8Byte) return "";
+        std::string s;
+        append_utf8(s, cp);
+        return s;
+    };
+    std::array<bool, 256> stops{};
+    stops['\r'] = stops['\f'] = true;
+    return make_escape_views(encoding, form, stops, literal);
 }
-
-}  // namespace
-
-const EscapeTable& html_escape_table() { return html_table().fast; }
 
 std::string html_escape(std::string_view utf8) {
     std::string out;
@@ -82,7 +44,8 @@ std::string html_escape(std::string_view utf8) {
     return out;
 }
 
-HtmlWriter::HtmlWriter(OutputBuffer& out, std::string title) : out_(out), title_(std::move(title)) {}
+HtmlWriter::HtmlWriter(OutputBuffer& out, std::string title, const TextEncoding& encoding)
+    : TokenText<HtmlWriter>(out, html_views(encoding)), out_(out), title_(std::move(title)) {}
 
 void HtmlWriter::begin_document() {
     begun_ = true;
@@ -94,7 +57,10 @@ void HtmlWriter::begin_document() {
                "body{margin:0.75in;font:12pt/1.2 \"Times New Roman\",Times,serif}\n"
                "body.mono{font:10pt/1.2 \"Courier New\",Courier,monospace}\n"
                "p{margin:0;white-space:pre-wrap;overflow-wrap:break-word");
-    if (const uint16_t interval = setup_.tab_interval(); interval > 0) {
+    // A monospaced page counts tabs in character cells, as a DOS screen did.
+    if (setup_.monospace() && regular_ruler(setup_.tabStops)) {
+        out_.write(";tab-size:" + std::to_string(kDosTabColumns));
+    } else if (const uint16_t interval = setup_.tab_interval(); interval > 0) {
         char size[32];
         std::snprintf(size, sizeof size, ";tab-size:%gin", interval / 1440.0);
         out_.write(size);
@@ -103,12 +69,12 @@ void HtmlWriter::begin_document() {
     out_.write(setup_.monospace() ? "<body class=\"mono\">\n" : "<body>\n");
 }
 
-void HtmlWriter::token(uint16_t code, std::span<const uint8_t> payload) {
-    if (code == IT_STRING) {
+void HtmlWriter::token(const Token& t) {
+    if (t.code == IT_STRING) {
         if (!begun_) begin_document();
-        text(payload);
+        write(t);
     } else if (!begun_) {
-        setup_.apply(code, payload);
+        setup_.apply(t.code, t.payload);
     }
 }
 
@@ -120,7 +86,19 @@ void HtmlWriter::open_paragraph() {
     }
 }
 
-void HtmlWriter::put_char(uint8_t b) {
+void HtmlWriter::run_begins() {
+    open_paragraph();
+    paragraphEmpty_ = false;
+}
+
+void HtmlWriter::put_character(char32_t cp) {
+    run_begins();
+    std::string s;
+    append_utf8(s, cp);
+    out_.write(s);
+}
+
+void HtmlWriter::stop_byte(uint8_t b) {
     if (b == '\r') {
         open_paragraph();
         out_.write(paragraphEmpty_ ? "<br></p>\n" : "</p>\n");
@@ -136,41 +114,12 @@ void HtmlWriter::put_char(uint8_t b) {
             inParagraph_ = false;
         }
         out_.write("<hr class=\"page\">\n");
-    } else {
-        open_paragraph();
-        paragraphEmpty_ = false;
-        out_.write(html_table().form[b]);
-    }
-}
-
-void HtmlWriter::text(std::span<const uint8_t> bytes) {
-    const HtmlTable& t = html_table();
-    const uint8_t* p = bytes.data();
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (p[i] == kCtrlZ) {
-            ++eof_.pending;
-            ++i;
-            continue;
-        }
-        eof_.release([this](uint8_t b) { put_char(b); });
-        if (t.fast.length[p[i]] == kStopByte) {
-            put_char(p[i]);
-            ++i;
-            continue;
-        }
-        open_paragraph();
-        paragraphEmpty_ = false;
-        const std::size_t slice = std::min(n - i, kEscapeSlice);
-        const EscapeResult r = escape_text(t.fast, p + i, slice, out_.claim(escape_room(slice)));
-        out_.commit(r.written);
-        i += r.consumed;
     }
 }
 
 void HtmlWriter::finish() {
     if (!begun_) begin_document();
+    TokenText<HtmlWriter>::finish();
     if (inParagraph_) out_.write(paragraphEmpty_ ? "<br></p>\n" : "</p>\n");
     inParagraph_ = false;
     out_.write("</body>\n</html>\n");

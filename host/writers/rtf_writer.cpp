@@ -1,12 +1,9 @@
 #include "writers/rtf_writer.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdio>
 
 #include "import/ansi_text.h"
-#include "code_pages.h"
-#include "writers/dos_glyphs.h"
+#include "writers/monospace_tabs.h"
 #include "writers/output_buffer.h"
 #include "plaintx.h"
 
@@ -14,61 +11,64 @@ namespace ptx::host {
 
 namespace {
 
+std::string hex_escape(uint8_t b) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\'%02x", b);
+    return hex;
+}
 
-// A control character is written as the picture a DOS screen showed for it:
-// the ANSI byte where code page 1252 has it, else \uN with '?' for readers
-// without Unicode. The blank that ends the control word keeps readers that
-// count the '?' from the wrong place (pandoc) from eating the next
-// character.
-std::string control_glyph(uint8_t b) {
-    const char32_t cp = dos_glyph(b);
-    std::string utf8;
-    append_utf8(utf8, cp);
-    if (const auto ansi = utf8_to_ansi(utf8)) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<uint8_t>((*ansi)[0]));
-        return hex;
+// \uN takes a signed 16-bit N; characters past U+FFFF are two of them.
+std::string unicode_words(char32_t cp) {
+    auto unit = [](unsigned v) { return "\\u" + std::to_string(static_cast<int16_t>(v)) + " "; };
+    if (cp > 0xFFFF) return unit(0xD800 + ((cp - 0x10000) >> 10)) + "?" + unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+    return unit(cp);
+}
+
+// What a reader without Unicode shows instead: the ANSI byte, '?' for a
+// control character.
+std::string fallback(uint8_t ansi) {
+    if (ansi < 0x20 || ansi == 0x7F) return "?";
+    if (ansi == '\\' || ansi == '{' || ansi == '}') return std::string("\\") + static_cast<char>(ansi);
+    if (ansi < 0x80) return std::string(1, static_cast<char>(ansi));
+    return hex_escape(ansi);
+}
+
+// A character as RTF holds it: ASCII as itself, a character of the ANSI code
+// page as \'xx, any other as \uN followed by the fallback. The blank that
+// ends the control word keeps readers that count the fallback from the wrong
+// place (pandoc) from eating the next character.
+std::string character_form(uint16_t ansiCodePage, char32_t cp, uint8_t ansi) {
+    if (cp >= 0x20 && cp < 0x7F) {
+        if (cp == '\\' || cp == '{' || cp == '}') return std::string("\\") + static_cast<char>(cp);
+        return std::string(1, static_cast<char>(cp));
     }
-    return "\\u" + std::to_string(static_cast<unsigned>(cp)) + " ?";
+    if (const auto exact = ansi_byte_of(ansiCodePage, cp)) return hex_escape(*exact);
+    // A byte the ANSI code page leaves undefined stays the byte it was.
+    if (cp == U'\uFFFD' && ansi >= 0x80) return hex_escape(ansi);
+    return unicode_words(cp) + fallback(ansi);
 }
 
 }  // namespace
 
-const RtfTable& rtf_table() {
-    static const RtfTable table = [] {
-        RtfTable t;
-        const LiteralBytes literal{{'\\', '{', '}', '}'}, {' ', ' '}};
-        for (int b = 0; b < 256; ++b) {
-            const auto u = static_cast<uint8_t>(b);
-            if (literal.contains(u)) {
-                t.escape[u] = std::string(1, static_cast<char>(b));
-            } else if (b == '\\' || b == '{' || b == '}') {
-                t.escape[u] = std::string("\\") + static_cast<char>(b);
-            } else if (b == '\r') {
-                t.escape[u] = "\\par\n";
-            } else if (b == '\t') {
-                t.escape[u] = "\\tab ";
-            } else if (b == '\f') {
-                t.escape[u] = "\\page\n";
-            } else if (b == 0) {
-                // A zero byte is padding, not text (DOS showed a blank cell).
-            } else if (b < 0x20 || b == 0x7F) {
-                t.escape[u] = control_glyph(u);
-            } else {
-                char hex[8];
-                std::snprintf(hex, sizeof hex, "\\'%02x", b);
-                t.escape[u] = hex;
-            }
+EscapeViews rtf_views(const TextEncoding& encoding) {
+    const LiteralBytes literal{{'\\', '{', '}', '}'}, {' ', ' '}};
+    const uint16_t ansiCodePage = payload_characters(encoding).ansiCodePage;
+    const FormFunction form = [ansiCodePage](uint8_t b, char32_t cp, uint8_t ansi) -> std::string {
+        switch (b) {
+        case '\r': return "\\par\n";
+        case '\t': return "\\tab ";
+        case '\f': return "\\page\n";
+        case 0: return "";  // padding, not text (DOS showed a blank cell)
+        default: break;
         }
-        std::array<std::string_view, 256> forms;
-        std::array<bool, 256> stops{};
-        for (std::size_t b = 0; b < 256; ++b) forms[b] = t.escape[b];
-        stops[kCtrlZ] = true;
-        t.fast = make_escape_table(forms, stops, literal);
-        return t;
-    }();
-    return table;
+        if (cp == kUtf8Byte) return "";
+        return character_form(ansiCodePage, cp, ansi);
+    };
+    return make_escape_views(encoding, form, {}, literal);
 }
+
+RtfWriter::RtfWriter(OutputBuffer& out, std::string title, const TextEncoding& encoding)
+    : TokenText<RtfWriter>(out, rtf_views(encoding)), out_(out), title_(std::move(title)) {}
 
 namespace {
 
@@ -83,57 +83,44 @@ const char* family_word(uint8_t family) {
     }
 }
 
-// Text of the header (font names, title): ANSI where code page 1252 has the
+// Text of the header (font names, title): ANSI where the code page has the
 // character, \uN otherwise.
-void put_header_text(OutputBuffer& out, const std::u32string& text) {
+void put_header_text(OutputBuffer& out, uint16_t ansiCodePage, const std::u32string& text) {
     for (char32_t cp : text) {
-        if (cp >= 0x20 && cp < 0x7F && cp != '\\' && cp != '{' && cp != '}' && cp != ';') {
-            out.put(static_cast<char>(cp));
-            continue;
-        }
-        std::string utf8;
-        append_utf8(utf8, cp);
-        if (const auto ansi = utf8_to_ansi(utf8); ansi && cp >= 0x20) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\'%02x", static_cast<uint8_t>((*ansi)[0]));
-            out.write(hex);
-            continue;
-        }
-        auto unit = [&](unsigned v) {
-            out.write("\\u" + std::to_string(static_cast<int16_t>(v)) + " ?");
-        };
-        if (cp > 0xFFFF) {
-            unit(0xD800 + ((cp - 0x10000) >> 10));
-            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        if (cp == ';') {
+            out.write("\\'3b");
         } else {
-            unit(cp);
+            out.write(character_form(ansiCodePage, cp < 0x20 ? U'\uFFFD' : cp, '?'));
         }
     }
 }
 
 }  // namespace
 
-RtfWriter::RtfWriter(OutputBuffer& out, std::string title)
-    : out_(out), table_(rtf_table()), title_(std::move(title)) {}
-
 void RtfWriter::begin_document() {
     begun_ = true;
-    out_.write("{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}");
+    const uint16_t cp = views().ansiCodePage;
+    const std::string charset = std::to_string(rtf_charset(cp));
+    out_.write("{\\rtf1\\ansi\\ansicpg" + std::to_string(cp) + "\\deff0\\uc1\n{\\fonttbl{\\f0\\froman\\fcharset" +
+               charset + " Times New Roman;}");
+    // The faces the import names are in its ANSI code page, whatever
+    // character set their entries give.
+    const UnicodeTable& ansi = *code_page_unicode(cp);
     for (std::size_t i = 0; i < setup_.faces.size(); ++i) {
         const FaceEntry& f = setup_.faces[i];
         out_.write("{\\f" + std::to_string(i + 1) + family_word(f.family) + "\\fcharset" +
-                   std::to_string(f.charset) + " ");
+                   (cp == 1252 ? std::to_string(f.charset) : charset) + " ");
         std::u32string name;
-        for (unsigned char c : f.name) name.push_back(ptx::cp::kAnsiToUnicode[c]);
-        put_header_text(out_, name);
+        for (unsigned char c : f.name) name.push_back(ansi[c]);
+        put_header_text(out_, cp, name);
         out_.write(";}");
     }
     out_.write("}\n{\\info{\\title ");
-    put_header_text(out_, decode_utf8_lossy(title_));
+    put_header_text(out_, cp, decode_utf8_lossy(title_));
     // Margins of three quarters of an inch leave room for the 80 columns of a
     // DOS screen in Courier 10 on Letter and A4 paper alike.
     out_.write("}}\n\\margl1080\\margr1080\\margt1080\\margb1080\n\\pard\\plain");
-    for (uint16_t stop : setup_.tabStops) out_.write("\\tx" + std::to_string(stop));
+    for (uint16_t stop : document_tab_stops(setup_)) out_.write("\\tx" + std::to_string(stop));
     if (setup_.selected_face() != nullptr) {
         out_.write("\\f" + std::to_string(setup_.face + 1) + (setup_.monospace() ? "\\fs20\n" : "\\fs24\n"));
     } else {
@@ -141,39 +128,22 @@ void RtfWriter::begin_document() {
     }
 }
 
-void RtfWriter::token(uint16_t code, std::span<const uint8_t> payload) {
-    if (code == IT_STRING) {
+void RtfWriter::token(const Token& t) {
+    if (t.code == IT_STRING) {
         if (!begun_) begin_document();
-        text(payload);
+        write(t);
     } else if (!begun_) {
-        setup_.apply(code, payload);
+        setup_.apply(t.code, t.payload);
     }
 }
 
-void RtfWriter::put_escaped(uint8_t b) {
-    out_.write(table_.escape[b]);
-}
-
-void RtfWriter::text(std::span<const uint8_t> bytes) {
-    const uint8_t* p = bytes.data();
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    while (i < n) {
-        if (p[i] == kCtrlZ) {
-            ++eof_.pending;
-            ++i;
-            continue;
-        }
-        eof_.release([this](uint8_t b) { put_escaped(b); });
-        const std::size_t slice = std::min(n - i, kEscapeSlice);
-        const EscapeResult r = escape_text(table_.fast, p + i, slice, out_.claim(escape_room(slice)));
-        out_.commit(r.written);
-        i += r.consumed;
-    }
+void RtfWriter::put_character(char32_t cp) {
+    out_.write(character_form(views().ansiCodePage, cp, '?'));
 }
 
 void RtfWriter::finish() {
     if (!begun_) begin_document();
+    TokenText<RtfWriter>::finish();
     out_.write("}\n");
 }
 

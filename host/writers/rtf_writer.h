@@ -1,41 +1,38 @@
-// RTF for word processors: an ANSI (code page 1252) document with the
-// import's tab stops on every paragraph and its face as the font.
+// RTF for word processors: an ANSI document in the ANSI code page of the
+// import, with the import's tab stops on every paragraph and its face as the
+// font. Characters the ANSI code page lacks are \uN, with the filter's ANSI
+// form after them for readers without Unicode.
 #pragma once
 
-#include <array>
 #include <string>
 
 #include "import/document_setup.h"
-#include "import/eof_mark_hold.h"
-#include "writers/escaped_text.h"
+#include "writers/escape_views.h"
 #include "writers/token_writer.h"
 
 namespace ptx::host {
 
-// How each ANSI byte is written; in `fast` a Ctrl-Z stops the loop, since
+// How each byte is written, in both views; Ctrl-Z stops the loop, since
 // whether it is written depends on what follows it.
-struct RtfTable {
-    std::array<std::string, 256> escape;
-    EscapeTable fast;
-};
-const RtfTable& rtf_table();
+EscapeViews rtf_views(const TextEncoding& encoding);
 
-class RtfWriter final : public TokenWriter {
+class RtfWriter final : public TokenWriter, private TokenText<RtfWriter> {
 public:
-    RtfWriter(OutputBuffer& out, std::string title);
-    void token(uint16_t code, std::span<const uint8_t> payload) override;
+    RtfWriter(OutputBuffer& out, std::string title, const TextEncoding& encoding = {});
+    void token(const Token& token) override;
     void finish() override;
 
 private:
+    friend class TokenText<RtfWriter>;
     void begin_document();
-    void text(std::span<const uint8_t> bytes);
-    void put_escaped(uint8_t b);
+    void run_begins() {}
+    void run_written(const char*, std::size_t) {}
+    void stop_byte(uint8_t) {}
+    void put_character(char32_t cp);
 
     OutputBuffer& out_;
-    const RtfTable& table_;
     std::string title_;
     DocumentSetup setup_;
-    EofMarkHold eof_;
     bool begun_ = false;
 };
 

@@ -34,7 +34,9 @@ std::string json_quote(std::string_view utf8) {
 
 TokenJsonWriter::TokenJsonWriter(OutputBuffer& out) : out_(out) {}
 
-void TokenJsonWriter::token(uint16_t code, std::span<const uint8_t> payload) {
+void TokenJsonWriter::token(const Token& t) {
+    const uint16_t code = t.code;
+    const auto payload = t.payload;
     static const char kHex[] = "0123456789abcdef";
     line_ = "{\"code\":" + std::to_string(code) + ",\"name\":\"" + token_name(code) + "\",\"hex\":\"";
     for (uint8_t b : payload) {

@@ -14,7 +14,7 @@ namespace ptx::host {
 class TokenJsonWriter final : public TokenWriter {
 public:
     explicit TokenJsonWriter(OutputBuffer& out);
-    void token(uint16_t code, std::span<const uint8_t> payload) override;
+    void token(const Token& token) override;
     void finish() override {}
 
 private:

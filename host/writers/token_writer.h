@@ -1,6 +1,16 @@
-// What every output format receives: the import's tokens in order, each with
-// the payload as a host reads it (for IT_STRING the text before its zero
-// byte), then finish() once the file has ended.
+// What every output format receives: the import's tokens in order, then
+// finish() once the file has ended.
+//
+// Each token carries its payload as a host reads it (for IT_STRING the text
+// before its zero byte, or with the import's whole-string reading the text up
+// to its last byte that is not zero). An IT_STRING may also carry the file's
+// own bytes behind its text: original[i] is the byte of the file that
+// payload[i] stands for, in the file's code page, for the first
+// original.size() bytes of the payload. The filter changes only line ends,
+// spaces and tabs, so those bytes are the same in both; every other byte is
+// the file's, where the payload holds the filter's ANSI form of it. Past
+// original.size() (all of the payload when original is empty) only the ANSI
+// form is known.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +18,22 @@
 #include <span>
 #include <string>
 
+#include "encoding/text_encoding.h"
+
 namespace ptx::host {
 
 class OutputBuffer;
 
+struct Token {
+    uint16_t code = 0;
+    std::span<const uint8_t> payload;
+    std::span<const uint8_t> original;  // IT_STRING only: at most payload.size() bytes
+};
+
 class TokenWriter {
 public:
     virtual ~TokenWriter() = default;
-    virtual void token(uint16_t code, std::span<const uint8_t> payload) = 0;
+    virtual void token(const Token& token) = 0;
     // After IT_END_OF_FILE. Not called when the import failed: the output is
     // then thrown away as a whole.
     virtual void finish() = 0;
@@ -30,7 +48,8 @@ OutputFormat format_from_extension(const std::string& path);
 const char* format_extension(OutputFormat format);  // ".rtf", ...
 
 // title: the document's name for people (UTF-8), e.g. the input's file name.
-std::unique_ptr<TokenWriter> make_writer(OutputFormat format, OutputBuffer& out,
-                                         const std::string& title);
+// encoding: what the payload's and the original bytes stand for.
+std::unique_ptr<TokenWriter> make_writer(OutputFormat format, OutputBuffer& out, const std::string& title,
+                                         const TextEncoding& encoding = {});
 
 }  // namespace ptx::host

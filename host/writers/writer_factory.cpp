@@ -12,7 +12,7 @@ namespace ptx::host {
 namespace {
 class DiscardWriter final : public TokenWriter {
 public:
-    void token(uint16_t, std::span<const uint8_t>) override {}
+    void token(const Token&) override {}
     void finish() override {}
 };
 
@@ -53,11 +53,12 @@ const char* format_extension(OutputFormat format) {
     return "";
 }
 
-std::unique_ptr<TokenWriter> make_writer(OutputFormat format, OutputBuffer& out, const std::string& title) {
+std::unique_ptr<TokenWriter> make_writer(OutputFormat format, OutputBuffer& out, const std::string& title,
+                                         const TextEncoding& encoding) {
     switch (format) {
-    case OutputFormat::Rtf: return std::make_unique<RtfWriter>(out, title);
-    case OutputFormat::Html: return std::make_unique<HtmlWriter>(out, title);
-    case OutputFormat::Text: return std::make_unique<TextWriter>(out);
+    case OutputFormat::Rtf: return std::make_unique<RtfWriter>(out, title, encoding);
+    case OutputFormat::Html: return std::make_unique<HtmlWriter>(out, title, encoding);
+    case OutputFormat::Text: return std::make_unique<TextWriter>(out, encoding);
     case OutputFormat::Tokens: return std::make_unique<TokenJsonWriter>(out);
     case OutputFormat::Discard: return std::make_unique<DiscardWriter>();
     }

@@ -3,6 +3,7 @@
 // and every run length, and neither writes past the room it was given.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <vector>
 
@@ -41,12 +42,21 @@ std::vector<uint8_t> random_text(std::mt19937& rng, std::size_t n) {
     return t;
 }
 
+// The writers' tables, both views of each.
+const std::array<const EscapeViews*, 3>& writer_views() {
+    static const EscapeViews rtf = rtf_views({}), text = text_views({}), html = html_views({});
+    static const std::array<const EscapeViews*, 3> all{&rtf, &text, &html};
+    return all;
+}
+
 TEST(HostEscapedText, VectorScanEqualsTheByteLoop) {
     if (!has_avx2()) GTEST_SKIP() << "no AVX2 on this processor";
     const struct {
         const char* name;
         const EscapeTable& table;
-    } tables[] = {{"rtf", rtf_table().fast}, {"text", text_escape_table()}, {"html", html_escape_table()}};
+    } tables[] = {{"rtf", writer_views()[0]->payload},       {"text", writer_views()[1]->payload},
+                  {"html", writer_views()[2]->payload},      {"rtf 437", *writer_views()[0]->original},
+                  {"text 437", *writer_views()[1]->original}, {"html 437", *writer_views()[2]->original}};
     std::mt19937 rng(5);
     for (const auto& t : tables) {
         for (std::size_t n = 0; n <= 100; ++n) {
@@ -65,7 +75,7 @@ TEST(HostEscapedText, VectorScanEqualsTheByteLoop) {
 // A stop byte ends the loop in front of it, whichever way it is reached, and
 // the loop goes on from there once the writer has dealt with it.
 TEST(HostEscapedText, StopsInFrontOfEveryStopByte) {
-    const EscapeTable& html = html_escape_table();
+    const EscapeTable& html = writer_views()[2]->payload;
     for (auto escape : {escape_text_portable, escape_text_avx2}) {
         for (std::size_t at : {0, 1, 31, 32, 33, 63, 64, 100, 199}) {
             std::vector<uint8_t> text(200, 'x');
@@ -80,11 +90,14 @@ TEST(HostEscapedText, StopsInFrontOfEveryStopByte) {
 // Every byte the vector scan copies without a look is one the table writes
 // as itself.
 TEST(HostEscapedText, LiteralBytesAreTheirOwnForms) {
-    for (const EscapeTable* t : {&rtf_table().fast, &text_escape_table(), &html_escape_table()}) {
+    for (const EscapeViews* v : writer_views()) {
+        const EscapeTable* t = &*v->original;
         for (int b = 0; b < 256; ++b) {
             if (!t->literal.contains(static_cast<uint8_t>(b))) continue;
             ASSERT_EQ(t->length[b], 1) << b;
             ASSERT_EQ(static_cast<uint8_t>(t->form[b][0]), b);
+            ASSERT_EQ(v->payload.length[b], 1) << b;
+            ASSERT_EQ(static_cast<uint8_t>(v->payload.form[b][0]), b);
         }
     }
 }

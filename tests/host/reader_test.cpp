@@ -1,10 +1,11 @@
 // The documents as real programs read them: LibreOffice and pandoc read the
 // RTF back to the paragraphs and characters of the text output, and
-// Chromium renders the HTML with its tabs on the half-inch stops. Each check
+// Chromium renders the monospaced HTML with its tabs every 8 columns. Each check
 // is skipped, saying so, when its program is not installed.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -145,15 +146,22 @@ struct Word {
     std::string text;
 };
 
+// The words of a page by line, top to bottom, each line left to right:
+// pdftotext may list a line's last word after the next line.
 std::vector<std::vector<Word>> pdf_lines(const std::string& bbox) {
-    std::vector<std::vector<Word>> lines;
+    std::vector<Word> words;
     const std::regex word(R"re(<word xMin="([0-9.]+)" yMin="([0-9.]+)"[^>]*>([^<]*)</word>)re");
-    double lastY = -1;
     for (auto it = std::sregex_iterator(bbox.begin(), bbox.end(), word); it != std::sregex_iterator(); ++it) {
-        Word w{std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]};
-        if (lines.empty() || std::fabs(w.y - lastY) > 1.0) lines.emplace_back();
+        words.push_back({std::stod((*it)[1]), std::stod((*it)[2]), (*it)[3]});
+    }
+    std::stable_sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+        const long ay = std::lround(a.y), by = std::lround(b.y);
+        return ay != by ? ay < by : a.x < b.x;
+    });
+    std::vector<std::vector<Word>> lines;
+    for (const Word& w : words) {
+        if (lines.empty() || std::fabs(w.y - lines.back().front().y) > 1.0) lines.emplace_back();
         lines.back().push_back(w);
-        lastY = w.y;
     }
     return lines;
 }
@@ -183,11 +191,12 @@ TEST(HostReaders, ChromiumRendersTheHtmlWithItsTabStops) {
         for (const auto& w : lines[i]) words.push_back(w.text);
         EXPECT_EQ(words, expected[i]) << "line " << i;
     }
-    // Every word after a tab starts on a half-inch stop (36 points) from the
-    // margin, whatever stood before it.
+    // Monospaced, every word after a tab starts on a stop every 8 columns
+    // (8 cells of 6 points in Courier 10) from the margin, as on a DOS
+    // screen, whatever stood before it.
     const double margin = lines[0][0].x;
     for (const auto& [line, word] : std::vector<std::pair<int, int>>{{0, 1}, {0, 2}, {1, 1}, {1, 2}, {2, 2}, {2, 3}}) {
-        const double stops = (lines[line][word].x - margin) / 36.0;
+        const double stops = (lines[line][word].x - margin) / 48.0;
         EXPECT_NEAR(stops, std::round(stops), 0.02) << lines[line][word].text;
         EXPECT_GE(std::round(stops), 1.0);
     }

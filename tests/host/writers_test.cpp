@@ -25,9 +25,9 @@ std::string write_doc(OutputFormat f, const std::vector<Tok>& toks, std::size_t 
         OutputBuffer buf(&out, capacity);
         auto w = make_writer(f, buf, title);
         for (const auto& t : toks) {
-            w->token(t.code, {reinterpret_cast<const uint8_t*>(t.payload.data()), t.payload.size()});
+            w->token({t.code, {reinterpret_cast<const uint8_t*>(t.payload.data()), t.payload.size()}, {}});
         }
-        w->token(IT_END_OF_FILE, {});
+        w->token({IT_END_OF_FILE, {}, {}});
         w->finish();
         EXPECT_TRUE(buf.flush());
     }
@@ -50,8 +50,10 @@ std::string body(const std::string& doc, const std::string& after, const std::st
 
 TEST(HostRtfWriter, WholeDocumentWithCourier) {
     const std::string doc = write_doc(OutputFormat::Rtf, with_text(true, "one two\rthree"));
+    // Monospaced, the tabs stop every 8 columns of Courier 10 (120 twips a
+    // column) over the ruler's 10 inches, as on a DOS screen.
     std::string stops;
-    for (int i = 1; i <= 20; ++i) stops += "\\tx" + std::to_string(720 * i);
+    for (int i = 1; i <= 15; ++i) stops += "\\tx" + std::to_string(960 * i);
     EXPECT_EQ(doc,
               "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
               "{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}{\\f1\\fmodern\\fcharset0 Courier;}}\n"
@@ -121,8 +123,10 @@ TEST(HostHtmlWriter, PageHeadFollowsThePreamble) {
     const std::string mono = write_doc(OutputFormat::Html, with_text(true, "x"), 1 << 16, "A&B <1>.TXT");
     EXPECT_NE(mono.find("<meta charset=\"utf-8\">"), std::string::npos);
     EXPECT_NE(mono.find("<title>A&amp;B &lt;1&gt;.TXT</title>"), std::string::npos);
-    EXPECT_NE(mono.find("tab-size:0.5in"), std::string::npos);
+    EXPECT_NE(mono.find("tab-size:8}"), std::string::npos);
     EXPECT_NE(mono.find("<body class=\"mono\">"), std::string::npos);
+    const std::string proportional = write_doc(OutputFormat::Html, with_text(false, "x"));
+    EXPECT_NE(proportional.find("tab-size:0.5in"), std::string::npos);
     const std::string plain = write_doc(OutputFormat::Html, {{IT_STRING, "x"}});
     EXPECT_EQ(plain.find("tab-size"), std::string::npos);
     EXPECT_NE(plain.find("<body>\n"), std::string::npos);
@@ -188,12 +192,15 @@ std::u32string read_rtf_body(const std::string& doc) {
             out.push_back('\f');
             i += 6;
         } else if (b.compare(i, 2, "\\'") == 0) {
-            out.push_back(ptx::cp::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)]);
+            const char32_t cp = ptx::cp::kAnsiToUnicode[std::stoi(b.substr(i + 2, 2), nullptr, 16)];
+            out.push_back(cp >= 0x80 && cp < 0xA0 ? U'\uFFFD' : cp);
             i += 4;
         } else if (b.compare(i, 2, "\\u") == 0) {
-            const auto q = b.find(" ?", i);
-            out.push_back(static_cast<char32_t>(std::stoi(b.substr(i + 2, q - i - 2))));
-            i = q + 2;
+            // \uN, a blank, and one fallback character to skip.
+            const auto q = b.find(' ', i);
+            out.push_back(static_cast<char32_t>(static_cast<uint16_t>(std::stoi(b.substr(i + 2, q - i - 2)))));
+            i = q + 1;
+            i += b.compare(i, 2, "\\'") == 0 ? 4 : b[i] == '\\' ? 2 : 1;
         } else {
             out.push_back(static_cast<unsigned char>(b[i + 1]));
             i += 2;
@@ -209,6 +216,7 @@ std::u32string expected_characters(const std::string& text) {
     for (unsigned char c : text) {
         out.push_back(c == '\r' || c == '\t' || c == '\f' ? c
                       : is_dos_glyph_byte(c)                ? dos_glyph(c)
+                      : c >= 0x80 && ptx::cp::kAnsiToUnicode[c] < 0xA0 ? U'\uFFFD'
                                                             : ptx::cp::kAnsiToUnicode[c]);
     }
     return out;

@@ -22,12 +22,12 @@ std::string reflowed(const std::string& text, std::size_t piece) {
         TextWriter text_writer(out);
         ReflowWriter w(text_writer);
         const uint8_t ruler[82] = {};
-        w.token(IT_TAB_RULER, ruler);
+        w.token({IT_TAB_RULER, ruler, {}});
         for (std::size_t i = 0; i < text.size(); i += piece) {
             const std::size_t n = std::min(piece, text.size() - i);
-            w.token(IT_STRING, {reinterpret_cast<const uint8_t*>(text.data()) + i, n});
+            w.token({IT_STRING, {reinterpret_cast<const uint8_t*>(text.data()) + i, n}, {}});
         }
-        w.token(IT_END_OF_FILE, {});
+        w.token({IT_END_OF_FILE, {}, {}});
         w.finish();
         out.flush();
     }

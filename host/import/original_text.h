@@ -1,0 +1,48 @@
+// The file's own bytes behind the filter's text. The filter changes only
+// carriage returns, line feeds, spaces and tabs (and a zero byte stays a
+// zero byte); every other byte of the file reaches its text in order,
+// converted by the module's OEM -> ANSI table, or as it was after a zero
+// byte in its block. Reading the file alongside the tokens (its own reads,
+// a piece at a time, constant memory) therefore tells the byte behind every
+// other byte of the text.
+//
+// A byte that does not pair (the file changed, or a table that sends a
+// letter to a blank) ends the pairing for the rest of the import: the
+// writers then use the filter's ANSI forms, never a wrong character.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "encoding/code_page_lookup.h"
+
+namespace ptx::host {
+
+class OriginalText {
+public:
+    // path: the file as the host opens it; view: the module's OEM -> ANSI
+    // table. The file is opened for each piece, so that a diskette may be
+    // changed between reads as the filter allows.
+    OriginalText(std::string path, const ByteTable& view);
+
+    // Writes into out[0, k) the file's byte behind text[0, k) and returns k:
+    // text.size(), or fewer once a byte did not pair.
+    std::size_t pair(std::span<const uint8_t> text, uint8_t* out);
+
+    bool paired_all() const { return !failed_; }
+
+private:
+    bool fill();
+
+    std::string path_;
+    ByteTable view_;
+    std::vector<uint8_t> piece_;
+    std::size_t at_ = 0;   // the next byte of piece_ not yet behind the text
+    std::size_t end_ = 0;  // the bytes of piece_ read
+    uint64_t offset_ = 0;  // where the next piece starts in the file
+    bool failed_ = false;
+};
+
+}  // namespace ptx::host
