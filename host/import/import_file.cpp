@@ -145,7 +145,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     result.note = encoding.note;
     const auto formatWriter = make_writer(job.format, out, base_name(name), encoding.text);
     std::optional<reflow::ReflowWriter> reflowWriter;
-    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter);
+    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter, encoding.text);
     TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     const bool documents = job.format != OutputFormat::Tokens && job.format != OutputFormat::Discard;
     std::optional<OriginalText> original;
