@@ -11,6 +11,7 @@
 
 #include "byte_codes.h"
 #include "character_source.h"
+#include "marked_runs.h"
 #include "scan_kernels.h"
 
 namespace ptx::filter {
@@ -18,152 +19,22 @@ namespace {
 
 using namespace bytes;
 
-enum ByteClass : uint8_t { kPlain, kTab, kLf, kCr, kSpace, kLess };
-
-constexpr std::array<uint8_t, 256> makeByteClasses() {
-    std::array<uint8_t, 256> classes{};
-    classes[TAB] = kTab;
-    classes[LF] = kLf;
-    classes[CR] = kCr;
-    classes[SP] = kSpace;
-    classes[LT] = kLess;
-    return classes;
-}
-constexpr std::array<uint8_t, 256> kByteClass = makeByteClasses();
-
-// A run of spaces being turned into a tab, when all of it lies in the block
-// before a character that ends it: written at once as the loop would write it
-// when that character comes (one TAB, or the spaces themselves), provided the
-// buffer has room for all of it and one byte more, so that nothing would be
-// carried. Returns the run's length, or 0 when the loop must take the run
-// space by space. *wroteTab tells which was written.
-inline std::ptrdiff_t flushWholeRun(const ImportState* pState, const uint8_t* src,
-                                    const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd,
-                                    bool* wroteTab) {
-    const uint8_t* end = src;
-    while (end < srcEnd && *end == SP) ++end;
-    if (end == srcEnd) return 0;  // what ends the run is in the next block
-    const std::ptrdiff_t run = end - src;
-    const std::ptrdiff_t room = lpEnd - lpBuf;
-    *wroteTab = pState->nbrSpaces <= run;
-    if (*wroteTab) {
-        if (room < 2) return 0;
-        *lpBuf++ = TAB;
-    } else {
-        if (room <= run) return 0;
-        for (std::ptrdiff_t i = 0; i < run; ++i) *lpBuf++ = SP;
-    }
-    return run;
-}
-
-// The bookkeeping after a character other than a space was handled.
-inline void afterNonSpace(int16_t& twoSpaces, int16_t& threeSpaces, int16_t& tabs) {
-    twoSpaces = 0;
-    if (threeSpaces) {
-        threeSpaces = 0;
-        ++tabs;
-    }
-}
-
-// The loop's common case in one tight pass over the block, with no spaces
-// pending: the bytes that need no decision are handled exactly as the loop
-// would handle them one by one, straight from the block to the buffer. Both
-// passes stop before the first byte that needs the full loop (a CR when line
-// ends are judged, a space while spaces are counted, a '<' near the end of
-// the buffer), at the end of the block, or when the buffer is full, and
-// return the new write position.
-//
-// With "Keep tables, lists and indents as is" the line-break policy reads
-// tabsThisLine, so every tab and run of spaces is counted as it passes.
-uint8_t* copyCountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
-    const uint8_t* const start = ptx::filter::fileBufCursor(pState);
-    const uint8_t* src = start;
-    const uint8_t* const srcEnd = start + pState->fileBufCnt;
-    uint8_t last = pState->lastChar;
-    int16_t twoSpaces = pState->bTwoSpaces;
-    int16_t threeSpaces = pState->bThreeSpaces;
-    int16_t tabs = pState->tabsThisLine;
-    const bool countSpaces = pState->bSpacesWithTab != 0;
-    const bool judgeCR = pState->bStripCR != 0;
-
-    while (src < srcEnd && lpBuf < lpEnd) {
-        const uint8_t ch = *src;
-        switch (kByteClass[ch]) {
-        case kCr:
-            if (judgeCR) goto done;
-            [[fallthrough]];
-        case kLess:
-            if (ch == LT && lpEnd - lpBuf <= kTagReach) goto done;
-            [[fallthrough]];
-        case kPlain: {
-            *lpBuf++ = ch;
-            ++src;
-            afterNonSpace(twoSpaces, threeSpaces, tabs);
-            // The flags are clear now, so a run of plain bytes is a copy.
-            std::ptrdiff_t room = lpEnd - lpBuf;
-            if (srcEnd - src < room) room = srcEnd - src;
-            const uint8_t* const runEnd = src + room;
-            while (src < runEnd && kByteClass[*src] == kPlain) *lpBuf++ = *src++;
-            last = src[-1];
-            break;
-        }
-        case kTab:
-            if (last != TAB && last != CR && last != LF) ++tabs;
-            *lpBuf++ = TAB;
-            ++src;
-            last = TAB;
-            afterNonSpace(twoSpaces, threeSpaces, tabs);
-            break;
-        case kLf:
-            ++src;
-            last = LF;
-            afterNonSpace(twoSpaces, threeSpaces, tabs);
-            break;
-        default:  // kSpace
-            if (countSpaces) {
-                bool wroteTab = false;
-                const std::ptrdiff_t run = flushWholeRun(pState, src, srcEnd, lpBuf, lpEnd, &wroteTab);
-                if (run == 0) goto done;
-                src += run;
-                last = SP;
-                if (wroteTab) ++tabs;
-                break;
-            }
-            *lpBuf++ = SP;
-            ++src;
-            if (last == SP && threeSpaces == 0) {
-                if (twoSpaces == 1) threeSpaces = 1;
-                else twoSpaces = 1;
-            }
-            last = SP;
-            break;
-        }
-    }
-done:
-    const auto taken = static_cast<uint16_t>(src - start);
-    pState->pFileBuf = static_cast<uint16_t>(pState->pFileBuf + taken);
-    pState->fileBufCnt = static_cast<int16_t>(pState->fileBufCnt - taken);
-    pState->lastChar = last;
-    pState->bTwoSpaces = twoSpaces;
-    pState->bThreeSpaces = threeSpaces;
-    pState->tabsThisLine = tabs;
-    return lpBuf;
-}
-
-// Bytes at which the uncounted pass must look: LF (dropped) and '<' always;
-// CR when line ends are judged; space when spaces are counted. Indexed by
-// judgeCR + 2 * countSpaces.
-constexpr std::array<std::array<bool, 256>, 4> makeStops() {
-    std::array<std::array<bool, 256>, 4> stops{};
-    for (int k = 0; k < 4; ++k) {
+// Bytes at which the pass must look with every option off: LF (dropped) and
+// '<' (the tag rule near the end of the buffer); CR too in the variant that
+// judges line ends.
+constexpr std::array<std::array<bool, 256>, 2> makeStops() {
+    std::array<std::array<bool, 256>, 2> stops{};
+    for (int k = 0; k < 2; ++k) {
         stops[k][LF] = true;
         stops[k][LT] = true;
-        stops[k][CR] = (k & 1) != 0;
-        stops[k][SP] = (k & 2) != 0;
+        stops[k][CR] = k == 1;
     }
     return stops;
 }
 constexpr auto kStops = makeStops();
+
+// Off, the text loop takes every character itself.
+bool plainRuns = true;
 
 // Copies n bytes, n below 16, in at most two overlapping moves each way.
 inline void copyShort(uint8_t* dst, const uint8_t* src, int n) {
@@ -194,20 +65,16 @@ constexpr uint64_t hasByte(uint64_t word, uint8_t value) {
 }
 
 
-// Without that option nothing reads tabsThisLine, and the run bookkeeping
+// With every option off nothing reads tabsThisLine, and the run bookkeeping
 // (bTwoSpaces, bThreeSpaces) only feeds it, so the pass is a copy that drops
 // LFs: the text is the same, the bookkeeping is not kept.
-template <bool judgeCR, bool countSpaces>
+template <bool judgeCR>
 uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     const uint8_t* const start = ptx::filter::fileBufCursor(pState);
     const uint8_t* src = start;
     const uint8_t* const srcEnd = start + pState->fileBufCnt;
-    const bool* const stop = kStops[(judgeCR ? 1 : 0) + (countSpaces ? 2 : 0)].data();
-    // While spaces are counted they stop the scan every few bytes, too often
-    // for a wide step to pay for its start.
-    const WideCopy wideCopy = countSpaces ? nullptr
-                              : judgeCR   ? activeScanKernel().copyJudgingCR
-                                          : activeScanKernel().copyKeepingCR;
+    const bool* const stop = kStops[judgeCR ? 1 : 0].data();
+    const WideCopy wideCopy = judgeCR ? activeScanKernel().copyJudgingCR : activeScanKernel().copyKeepingCR;
 
     for (;;) {
         if (wideCopy) wideCopy(src, srcEnd, lpBuf, lpEnd);
@@ -219,7 +86,6 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(LF)),
                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(LT)));
             if constexpr (judgeCR) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CR)));
-            if constexpr (countSpaces) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(SP)));
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
             if (mask == 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(lpBuf), bytes);
@@ -240,7 +106,6 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             std::memcpy(&word, src, sizeof word);
             uint64_t found = hasByte(word, LF) | hasByte(word, LT);
             if constexpr (judgeCR) found |= hasByte(word, CR);
-            if constexpr (countSpaces) found |= hasByte(word, SP);
             if (found == 0) {
                 std::memcpy(lpBuf, &word, sizeof word);
                 src += 8;
@@ -262,17 +127,12 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
         } else if (ch == LT && lpEnd - lpBuf > kTagReach) {
             *lpBuf++ = LT;
             ++src;
-        } else if (countSpaces && ch == SP) {
-            bool wroteTab = false;  // tabsThisLine is not read without the option
-            const std::ptrdiff_t run = flushWholeRun(pState, src, srcEnd, lpBuf, lpEnd, &wroteTab);
-            if (run == 0) break;
-            src += run;
         } else {
-            break;  // a CR to judge, a tag near the end, or a run the loop must take
+            break;  // a CR to judge or a tag near the end
         }
         if (src == srcEnd || lpBuf == lpEnd) break;
     }
-    // Every byte taken was copied, dropped (LF) or written as its run: the
+    // Every byte taken was copied or dropped (LF): the
     // last of them is the last character handled.
     const auto taken = static_cast<uint16_t>(src - start);
     if (taken > 0) pState->lastChar = src[-1];
@@ -286,13 +146,17 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
 // Kept out of line, so that the loop's own variables do not crowd the
 // pass's registers.
 [[gnu::noinline]] uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
-    if (pState->bTablesLists) return copyCountedRun(pState, lpBuf, lpEnd);
-    if (pState->bStripCR) {
-        return pState->bSpacesWithTab ? copyUncountedRun<true, true>(pState, lpBuf, lpEnd)
-                                      : copyUncountedRun<true, false>(pState, lpBuf, lpEnd);
+    if (!plainRuns) return lpBuf;
+    if (pState->bStripCR || pState->bTablesLists || pState->bSpacesWithTab) {
+        return copyMarkedRun(pState, lpBuf, lpEnd);
     }
-    return pState->bSpacesWithTab ? copyUncountedRun<false, true>(pState, lpBuf, lpEnd)
-                                  : copyUncountedRun<false, false>(pState, lpBuf, lpEnd);
+    return copyUncountedRun<false>(pState, lpBuf, lpEnd);
+}
+
+bool setPlainRuns(bool on) {
+    const bool was = plainRuns;
+    plainRuns = on;
+    return was;
 }
 
 }  // namespace ptx::filter

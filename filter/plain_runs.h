@@ -15,9 +15,13 @@ inline constexpr std::ptrdiff_t kTagReach = 32;
 
 // With no spaces pending, handles the bytes from pFileBuf on exactly as the
 // text loop would handle them one by one, for as long as none needs the full
-// loop (a CR when line ends are judged, a run of spaces that cannot be
-// written whole, a '<' near the end of the buffer), the block lasts and the
-// buffer has room before lpEnd. Returns the new write position.
+// loop, the block lasts and the buffer has room before lpEnd: with every
+// option off here, else by copyMarkedRun. Returns the new write position.
 uint8_t* copyPlainRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd);
+
+// Whether the text loop takes runs in bulk at all. Off, it is the
+// character-by-character loop alone, which tests hold the passes to.
+// Returns the setting before.
+bool setPlainRuns(bool on);
 
 }  // namespace ptx::filter

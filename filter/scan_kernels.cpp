@@ -11,9 +11,9 @@ bool always() { return true; }
 
 const ScanKernel kKernels[] = {
 #if defined(PTX_HAVE_AVX2_KERNEL)
-    {"avx2", avx2Supported, copyKeepingCRAvx2, copyJudgingCRAvx2, convertAvx2},
+    {"avx2", avx2Supported, copyKeepingCRAvx2, copyJudgingCRAvx2, convertAvx2, markedPassesAvx2},
 #endif
-    {"narrow", always, nullptr, nullptr, nullptr},
+    {"narrow", always, nullptr, nullptr, nullptr, nullptr},
 };
 
 const ScanKernel* widestSupported() {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <span>
 
+#include "marked_runs.h"
+
 namespace ptx::filter {
 
 // Copies plain text from src to lpBuf, many bytes at a time, while a full
@@ -25,6 +27,9 @@ struct ScanKernel {
     WideCopy copyKeepingCR;   // null: no wide step
     WideCopy copyJudgingCR;   // null: no wide step
     WideConversion convert;   // null: no wide step
+    // The pass under the options that look at the text (marked_runs.h),
+    // eight instances indexed by markedPassIndex; null: the narrow ones.
+    const MarkedPass* copyMarked;
 };
 
 // Every kernel of this build, widest first. The last, "narrow", has no wide

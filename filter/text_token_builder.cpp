@@ -4,6 +4,8 @@
 // the buffer.
 #include "text_token_builder.h"
 
+#include <cstdint>
+
 #include "byte_codes.h"
 #include "character_source.h"
 #include "error_token.h"
@@ -115,7 +117,9 @@ _IMPTOKEN_T textImportLoop(ImportState* pState, CarriedState& carried, uint8_t* 
             break;
         case SP:
             if (pState->bSpacesWithTab) {
-                ++nbrSpaces;
+                // The count stops at its largest value instead of wrapping:
+                // a run that long is one tab like any run past the threshold.
+                if (nbrSpaces < INT16_MAX) ++nbrSpaces;
             } else {
                 *lpBuf++ = SP;
                 if (pState->lastChar == SP && pState->bThreeSpaces == 0) {

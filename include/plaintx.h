@@ -10,7 +10,15 @@
  *                                         IT_END_OF_FILE or IT_ERROR
  *     CLOSETEXTIMPORT(h)               -> always 0
  *
- * One call at a time, from one thread. The buffer must hold at least
+ * Calls from several threads are serialised: each call that touches the
+ * module's data (every entry point but GETFILTERINFO and GETFILTERPREF, and
+ * every ptxplat_ function) holds one module-wide recursive lock for its
+ * whole length, so a call made while another thread's call runs waits for
+ * it, and an OPENTEXTIMPORT holds the others back for as long as its dialog
+ * is open. Calls from the dialog's and the prompt's callbacks, on the
+ * thread that is already inside the module, go straight through. A host
+ * that waits in such a callback for another thread that calls the module
+ * waits for ever. The buffer must hold at least
  * PLAINTX_MIN_BUFFER (82) bytes; each call writes one payload from its first
  * byte. Payloads (16-bit values low byte first):
  *

@@ -2,15 +2,20 @@
 #include "code_page.h"
 #include "dos_services.h"
 #include "local_heap.h"
+#include "module_lock.h"
 #include "open_file.h"
 #include "plaintx.h"
 
+// Each holds the module's lock: a host may configure from any thread.
+
 extern "C" int ptxplat_mark_removable(const char* dir) {
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
     return ptx::plat::mark_removable(dir) ? 0 : -1;
 }
 
 extern "C" void ptxplat_heap_info(PtxHeapInfo* info) {
     if (info == nullptr) return;
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
     const ptx::plat::LocalHeapStats s = ptx::plat::local_heap_stats();
     info->size = s.size;
     info->freeBytes = s.freeBytes;
@@ -18,8 +23,12 @@ extern "C" void ptxplat_heap_info(PtxHeapInfo* info) {
     info->largestFree = s.largestFree;
 }
 
-extern "C" uint16_t ptxplat_open_handles(void) { return ptx::plat::dos_open_handle_count(); }
+extern "C" uint16_t ptxplat_open_handles(void) {
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
+    return ptx::plat::dos_open_handle_count();
+}
 
 extern "C" int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi) {
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
     return ptx::plat::set_code_pages(oem, ansi) ? 0 : PTXPLAT_UNKNOWN_CODE_PAGES;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fault_injector.h"
+#include "module_lock.h"
 #include "win_types.h"
 
 namespace {
@@ -23,11 +24,13 @@ constexpr char kAfter[] = ". Insert the disk that holds it.";
 }  // namespace
 
 extern "C" void ptxplat_set_user(const PtxUser* user) {
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
     g_haveUser = user != nullptr;
     g_user = g_haveUser ? *user : PtxUser{};
 }
 
 extern "C" void ptxplat_set_file_prompt(PtxFilePrompt prompt, void* ctx) {
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
     g_prompt = prompt;
     g_promptCtx = ctx;
 }

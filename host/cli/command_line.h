@@ -18,6 +18,8 @@ struct CommandLine {
     Command command = Command::Import;
     std::string modulePath;           // --module
     std::vector<std::string> inputs;  // FILE...
+    std::optional<std::string> filesFrom;  // --files-from: more inputs, named in a file
+    bool nulSeparated = false;             // -0: those names end with a zero byte
     std::string output;               // -o
     std::string outputDir;            // --output-dir
     std::optional<OutputFormat> format;

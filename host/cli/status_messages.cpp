@@ -1,5 +1,6 @@
 #include "cli/status_messages.h"
 
+#include "module/import_session.h"
 #include "plaintx.h"
 
 namespace ptx::host {
@@ -31,6 +32,7 @@ std::string status_text(uint16_t status) {
     case PTX_NO_MEMORY: return "no memory for another import (the filter's heap is full)";
     case PTX_BUFFER_TOO_SMALL: return "the token buffer is smaller than 82 bytes";
     case PTX_CANCELLED: return "cancelled";
+    case kNameDoesNotFit: return "the name does not fit the filter's file record (123 bytes)";
     default: return "error " + std::to_string(status);
     }
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "import/atomic_output.h"
+#include "import/file_state.h"
 #include "import/file_name_arrangement.h"
 #include "import/original_text.h"
 #include "module/import_session.h"
@@ -66,8 +67,9 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
         if (code == IT_END_OF_FILE) return 0;
         if (code == IT_ERROR) {
             const auto status = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : uint16_t{0};
-            // An error whose status did not fit the buffer is still an error.
-            return status != 0 ? status : uint16_t{0xFFFF};
+            if (status != 0) return status;
+            // A buffer too small for the status is too small for any token.
+            return size < PLAINTX_MIN_BUFFER ? uint16_t{PTX_BUFFER_TOO_SMALL} : uint16_t{0xFFFF};
         }
     }
 }
@@ -85,9 +87,11 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const std::string& name = job.input;
     if (!job.refusal.empty()) return failure(job.refusal);
     uint64_t inputBytes = 0;
-    if (struct stat st{}; ::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return failure(name + ": is a directory (use --recursive to import what it holds)");
-        inputBytes = static_cast<uint64_t>(st.st_size);
+    const std::optional<FileState> before = file_state(name);
+    if (before) {
+        if (S_ISDIR(before->mode)) return failure(name + ": is a directory (use --recursive to import what it holds)");
+        if (!S_ISREG(before->mode)) return failure(name + ": not a regular file (a device, a FIFO or a socket)");
+        inputBytes = before->size;
     }
 
     const bool toStdout = job.output == "-";
@@ -154,6 +158,11 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
         return r;
     }
     session.close();
+    // The filter reads to the end of what is there: a file cut short or
+    // rewritten meanwhile would end as if complete.
+    if (const auto change = file_change(before, file_state(name))) {
+        return failure(name + ": " + *change + " while it was imported; its output is not written");
+    }
     writer->finish();
     if (!out.flush()) {
         return failure(name + ": cannot write " + (toStdout ? std::string("the standard output") : job.output) +

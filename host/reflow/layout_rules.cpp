@@ -12,6 +12,14 @@ constexpr uint16_t kMarginLineMin = 40;
 constexpr uint16_t kDefaultWidth = 80;
 
 void FileLayout::add(const LineShape& line) {
+    const LineShape& a = beforeLast_;
+    const LineShape& b = last_;
+    if (!a.blank && !b.blank && !line.blank && a.sentenceEnd && b.indent > a.indent + 1 && line.indent == a.indent) {
+        ++indentStarts_;
+    }
+    if (b.blank && !line.blank) ++blankStarts_;
+    beforeLast_ = last_;
+    last_ = line;
     if (line.blank || line.end < kMarginLineMin) return;
     ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
     ++counted_;
@@ -34,6 +42,13 @@ uint16_t FileLayout::wrap_width() const {
     return cached_;
 }
 
+bool FileLayout::justified() const {
+    const uint16_t w = wrap_width();
+    return counted_ >= 8 && ends_[w] * 10 >= counted_ * 3;
+}
+
+bool FileLayout::indent_paragraphs() const { return indentStarts_ >= 3 && indentStarts_ * 4 >= blankStarts_; }
+
 namespace {
 
 using Decision = std::optional<LineBreakDecision>;
@@ -41,7 +56,7 @@ using Decision = std::optional<LineBreakDecision>;
 constexpr LineBreakDecision keep(Rule r) { return {LineBreak::Keep, r}; }
 constexpr LineBreakDecision join(Rule r) { return {LineBreak::Join, r}; }
 
-bool starts_paragraph(const BreakContext& c) { return c.before.blank || c.beforeBreak == LineBreak::Keep; }
+bool starts_paragraph(const BreakContext& c) { return c.before.blank || c.beforeBreak.kind == LineBreak::Keep; }
 
 Decision form_feed(const BreakContext& c) {
     if (c.line.formFeed || c.next.formFeed) return keep(Rule::FormFeed);
@@ -71,22 +86,49 @@ Decision box_art(const BreakContext& c) {
 }
 
 Decision list_item(const BreakContext& c) {
-    if (c.next.marker != Marker::None) return keep(Rule::ListItem);
-    return std::nullopt;
+    if (c.next.marker == Marker::None) return std::nullopt;
+    // A number or a dash that a wrapped sentence happens to bring to the
+    // start of a line: the line before runs on to the margin, unfinished,
+    // and the "item" stands where that text stands.
+    const bool runsOn = !c.line.sentenceEnd && c.line.marker == Marker::None && c.next.indent == c.line.indent &&
+                        c.line.end * 10 >= c.width * 7;
+    if (runsOn) return std::nullopt;
+    return keep(Rule::ListItem);
 }
 
 Decision table(const BreakContext& c) {
+    // Columns start at the same place; right-aligned ones (numbers) end at
+    // the same place, and show as several gaps that begin together.
+    const bool columns = c.line.gapCount >= 2 && c.next.gapCount >= 2;
+    std::size_t aligned = 0;
     for (std::size_t i = 0; i < c.line.gapCount; ++i) {
         for (std::size_t j = 0; j < c.next.gapCount; ++j) {
-            if (c.line.gapEnds[i] == c.next.gapEnds[j]) return keep(Rule::Table);
+            if (c.line.gapEnds[i] == c.next.gapEnds[j] || (columns && c.line.gapStarts[i] == c.next.gapStarts[j])) {
+                ++aligned;
+                break;
+            }
         }
     }
+    // Justified text pads its lines with spaces, and two padded lines share
+    // a gap or two by chance; the rows of a table share most of theirs.
+    const bool padded = c.justified && (c.line.end == c.width || c.next.end == c.width);
+    const std::size_t fewer = std::min(c.line.gapCount, c.next.gapCount);
+    const std::size_t needed = padded ? std::max<std::size_t>(3, (fewer * 2 + 2) / 3) : 1;
+    if (aligned >= needed) return keep(Rule::Table);
     if (c.line.innerTab && c.next.innerTab) return keep(Rule::Table);
     return std::nullopt;
 }
 
 Decision code(const BreakContext& c) {
-    if (c.line.codeLike || c.next.codeLike) return keep(Rule::Code);
+    if (c.line.codeLike || c.next.codeLike || c.line.openCall) return keep(Rule::Code);
+    // The parameters of a declaration that goes on over several lines.
+    const bool inCode = c.beforeBreak.rule == Rule::Code && !c.before.blank;
+    if (inCode && c.line.words <= 6 && (c.line.last == U',' || c.line.last == U')')) return keep(Rule::Code);
+    return std::nullopt;
+}
+
+Decision file_list(const BreakContext& c) {
+    if (c.line.fileName && c.next.fileName) return keep(Rule::FileList);
     return std::nullopt;
 }
 
@@ -98,12 +140,14 @@ Decision key_value(const BreakContext& c) {
 Decision centred(const BreakContext& c) {
     const int left = c.line.indent;
     const int right = int(c.width) - int(c.line.end);
-    if (left >= 8 && right >= 8 && std::abs(left - right) <= 3) return keep(Rule::Centred);
+    // Centred text stands alone: a short line, not aligned with the next.
+    const bool alone = (c.line.end - c.line.indent) * 10 <= c.width * 7 && c.next.indent != c.line.indent;
+    if (left >= 10 && right >= 8 && std::abs(left - right) <= 3 && alone) return keep(Rule::Centred);
     return std::nullopt;
 }
 
 Decision indents(const BreakContext& c) {
-    if (c.next.indent > c.line.indent) {
+    if (c.next.indent > c.line.indent + 1) {
         // The first line of an item or of a hanging paragraph stands out
         // of the lines that continue it.
         if (c.line.marker != Marker::None || starts_paragraph(c)) return std::nullopt;
@@ -121,7 +165,15 @@ Decision fit(const BreakContext& c) {
     const int room = int(c.width) - int(c.line.end) - 1;
     const bool fits = c.next.firstWord <= room;
     if (!fits) return std::nullopt;
-    if (c.line.sentenceEnd) return keep(Rule::ShortLine);
+    if (c.line.sentenceEnd) {
+        // Where blank lines separate paragraphs, a sentence may end anywhere
+        // in one; only a line well short of the margin, or one that
+        // announces what follows, ends it.
+        const bool wellShort = c.line.end * 10 < c.width * 6;
+        const bool newIndent = c.next.indent != c.line.indent;
+        if (c.line.last == U':' || wellShort || c.indentParagraphs || newIndent) return keep(Rule::ShortLine);
+        return std::nullopt;
+    }
     if (c.line.end * 10 < c.width * 7) {
         const bool title = c.line.words <= 8 && (is_upper(c.line.first) || is_digit(c.line.first));
         return keep(title ? Rule::Heading : Rule::WordWouldFit);
@@ -134,7 +186,7 @@ using RuleFn = Decision (*)(const BreakContext&);
 // In the order they are asked: what is certain first, then what a page's
 // layout shows, then what the wrap width says.
 constexpr RuleFn kRules[] = {form_feed, hyphen_split, box_art, rule_line, list_item, table,
-                             code,      key_value,    centred,   indents,  fit};
+                             code,      file_list,    key_value,    centred,   indents,  fit};
 
 }  // namespace
 

@@ -18,8 +18,19 @@ public:
     void add(const LineShape& line);
     // The column most text lines end before: the file's right margin.
     uint16_t wrap_width() const;
+    // Most long lines end exactly at the margin: the text is justified, and
+    // the gaps between its words are padding, not columns.
+    bool justified() const;
+    // The file starts paragraphs with an indented first line, not only
+    // after a blank line: a sentence that ends short of the margin then
+    // ends its paragraph too.
+    bool indent_paragraphs() const;
 
 private:
+    LineShape last_{};
+    LineShape beforeLast_{};
+    uint32_t indentStarts_ = 0;  // sentence end, indented line, then back to the first indent
+    uint32_t blankStarts_ = 0;   // text after a blank line
     static constexpr std::size_t kColumns = 256;
     std::array<uint32_t, kColumns> ends_{};
     uint32_t counted_ = 0;
@@ -30,11 +41,13 @@ private:
 // The lines around one line end: `line` ends there, `next` follows it.
 struct BreakContext {
     const LineShape& before;  // the line above `line` (blank at the start of the file)
-    LineBreak beforeBreak;    // how the line end above `line` was decided
+    LineBreakDecision beforeBreak;  // how the line end above `line` was decided
     const LineShape& line;
     const LineShape& next;
     const LineShape& after;  // the line below `next` (blank at the end of the file)
     uint16_t width;          // the file's wrap width
+    bool justified;          // see FileLayout
+    bool indentParagraphs;   // see FileLayout
 };
 
 // Decides the line end between two lines that are not blank.

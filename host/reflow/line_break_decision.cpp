@@ -12,7 +12,7 @@ struct RuleText {
 };
 
 // In the order of the enumeration.
-constexpr std::array<RuleText, 19> kRules{{
+constexpr std::array<RuleText, 20> kRules{{
     {"end-of-file", "The last line: nothing follows it."},
     {"blank-line", "A blank line always separates paragraphs."},
     {"form-feed", "A page break ends whatever stands before it."},
@@ -24,6 +24,7 @@ constexpr std::array<RuleText, 19> kRules{{
     {"list-item", "The next line starts with a bullet, a number or a letter: a new item of a list."},
     {"table", "Gaps at the same columns in both lines are the columns of a table: each row stays."},
     {"code", "Program text and command syntax keep their lines."},
+    {"file-list", "Lines that each start with a file name are a listing: one file a line."},
     {"key-value", "Lines of 'key: value' or 'key = value' are one setting each."},
     {"heading", "A short line without a sentence's end, before text, is a title."},
     {"centred", "A line centred on the page is a title."},

@@ -28,6 +28,7 @@ enum class Rule : uint8_t {
     ListItem,         // the next line starts a list item (bullet, number, letter)
     Table,            // gaps aligned across the two lines: columns of a table
     Code,             // program text, command syntax
+    FileList,         // lines that each start with a file name: a listing
     KeyValue,         // "key = value" or "key: value" lines
     Heading,          // a short title line
     Centred,          // a line centred on the page

@@ -26,7 +26,7 @@ bool is_box_drawing(char32_t c) {
 
 namespace {
 
-constexpr std::size_t kTokenMax = 8;
+constexpr std::size_t kTokenMax = 12;
 
 // Decodes one UTF-8 sequence at s[i]; a byte that starts none is U+FFFD.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
@@ -101,11 +101,29 @@ Marker marker_of(const char32_t* t, std::size_t n) {
 
 bool is_rule_sign(char32_t c) {
     return c == U'-' || c == U'=' || c == U'_' || c == U'*' || c == U'~' || c == U'#' || c == U'+' ||
-           c == U'.' || c == U'^' || c == U'\u00AF' || is_box_drawing(c);
+           c == U'^' || c == U'\u00AF' || is_box_drawing(c);
 }
 
 bool is_frame_sign(char32_t c) {
     return c == U'*' || c == U'|' || c == U'#' || c == U'+' || is_box_drawing(c);
+}
+
+// NAME.EXT as DOS names files: up to eight characters, a dot, up to three.
+bool is_file_name(const char32_t* t, std::size_t n) {
+    std::size_t dot = n;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (t[k] == U'.') {
+            if (dot != n) return false;
+            dot = k;
+        } else if (!is_letter(t[k]) && !is_digit(t[k]) && t[k] != U'_' && t[k] != U'$' && t[k] != U'~' &&
+                   t[k] != U'-') {
+            return false;
+        }
+    }
+    if (dot == 0 || dot >= n - 1 || n - dot - 1 > 3) return false;
+    bool letter = false;
+    for (std::size_t k = dot + 1; k < n; ++k) letter |= is_letter(t[k]);
+    return letter;
 }
 
 bool is_closer(char32_t c) { return c == U')' || c == U']' || c == U'"' || c == U'\'' || c == U'\u00BB'; }
@@ -119,7 +137,7 @@ LineShape measure_line(std::string_view s) {
     bool tabbed = false;  // a tab since the last visible character
     bool inWord = false;
     bool firstWordOpen = true;
-    char32_t token[kTokenMax];
+    char32_t token[kTokenMax]{};
     std::size_t tokenLen = 0;
     bool tokenTooLong = false;
     bool markerPending = false;  // the first word has ended; its item text is next
@@ -131,6 +149,8 @@ LineShape measure_line(std::string_view s) {
     uint32_t keyCol = 0;
     char32_t prev2 = 0;
     bool code = false;
+    bool identParen = false;  // name(...: a call or a declaration
+    uint32_t opens = 0;
 
     for (std::size_t i = 0; i < s.size();) {
         const char32_t c = next_code_point(s, i);
@@ -172,6 +192,7 @@ LineShape measure_line(std::string_view s) {
                 markerPending = false;
             }
             if ((spaces >= 2 || tabbed) && shape.gapCount < LineShape::kMaxGaps) {
+                shape.gapStarts[shape.gapCount] = shape.end;
                 shape.gapEnds[shape.gapCount++] = static_cast<uint16_t>(std::min<uint32_t>(col, 0xFFFF));
             }
             if (keySearch && keyWordsBefore < 4) ++keyWordsBefore;
@@ -183,6 +204,9 @@ LineShape measure_line(std::string_view s) {
             else tokenTooLong = true;
             shape.firstWord = static_cast<uint16_t>(std::min<uint32_t>(col + 1 - shape.indent, 0xFFFF));
         }
+        if (c == U';' && (spaces >= 2 || tabbed || shape.visible == 0)) code = true;  // an assembler's comment
+        if (c == U'(' && spaces == 0 && !tabbed && (is_letter(prev) || is_digit(prev) || prev == U'_')) identParen = true;
+        if (c == U'(') ++opens;
         spaces = 0;
         tabbed = false;
 
@@ -221,13 +245,25 @@ LineShape measure_line(std::string_view s) {
         shape.marker = Marker::None;
     }
 
-    shape.ruleLine = shape.visible >= 3 && longestRepeat >= 3 && alnum * 3 < shape.visible &&
-                     ruleSigns * 2 >= shape.visible;
+    // A run of one sign with little text ("--==[ PART 1 ]==--"), or signs
+    // alone in a pattern ("-=-=-=").
+    shape.ruleLine = shape.visible >= 3 && ((longestRepeat >= 3 && alnum * 3 < shape.visible &&
+                                             ruleSigns * 2 >= shape.visible) ||
+                                            (shape.visible >= 5 && ruleSigns == shape.visible));
     shape.endsInRule = !shape.ruleLine && repeat >= 3 && is_rule_sign(shape.last) && shape.last != U'.';
     shape.framed = shape.visible >= 3 && shape.first == shape.last && is_frame_sign(shape.first) &&
                    shape.words >= 2;
-    if (shape.first == U'#' && shape.visible > 1 && shape.letters > 0) code = true;
-    if (shape.last == U';' || shape.last == U'{' || shape.last == U'}') code = true;
+    // A preprocessor line: "#define", "#include".
+    if (token[0] == U'#' && tokenLen >= 3 && !tokenTooLong) {
+        bool word = true;
+        for (std::size_t k = 1; k < tokenLen; ++k) word &= is_letter(token[k]);
+        code |= word;
+    }
+    if (shape.last == U'{' || shape.last == U'}') code = true;
+    // A statement's end; prose ends a clause with ';' in a long line of words.
+    if (shape.last == U';' && (shape.words <= 4 || identParen || shape.beforeLast == U')')) code = true;
+    shape.openCall = identParen && (shape.last == U',' || shape.last == U'(');
+    shape.fileName = is_file_name(token, tokenLen) && !tokenTooLong;
     shape.codeLike = code;
     // A key of one to three words, its sign within the first 24 columns, a value after it.
     shape.keyValue = keyWordsBefore >= 1 && keyWordsBefore <= 3 && !keySearch && keyCol < shape.indent + 24u &&

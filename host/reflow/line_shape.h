@@ -19,6 +19,8 @@ struct LineShape {
     bool ruleLine = false;     // drawn of a repeated sign, with little text
     bool endsInRule = false;   // text that runs into a drawn line: "DISCLAIMER -----"
     bool framed = false;       // begins and ends with the same frame sign: the side of a box
+    bool openCall = false;     // name( ... with the line ending in ',' or '(': a call or declaration goes on
+    bool fileName = false;     // the first word is a DOS file name (NAME.EXT)
     bool codeLike = false;     // signs that prose does not use (/* */, { }, :=, a closing ;)
     bool keyValue = false;     // "key: value" or "key = value" with a short key
     bool sentenceEnd = false;  // ends with . ! ? or : (closing quotes and brackets aside)
@@ -28,6 +30,8 @@ struct LineShape {
     uint8_t boxChars = 0;  // box, block and line-drawing characters (at most 255 counted)
     // Columns where text resumes after a gap of two or more spaces or a tab.
     std::array<uint16_t, kMaxGaps> gapEnds{};
+    // Columns where those gaps begin: right-aligned columns (numbers) share these.
+    std::array<uint16_t, kMaxGaps> gapStarts{};
     uint16_t indent = 0;     // column of the first visible character
     uint16_t end = 0;        // column after the last visible character
     uint16_t markerEnd = 0;  // with a marker: column where the item's text starts

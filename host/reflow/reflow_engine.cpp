@@ -37,7 +37,8 @@ void ReflowEngine::decide_next() {
         } else {
             const LineShape& before = n > 0 ? slot(n - 1).shape : kBlank;
             const LineShape& after = n + 2 < pushed_ ? slot(n + 2).shape : kBlank;
-            d = decide_line_break({before, previous_.kind, s.shape, next, after, layout_.wrap_width()});
+            d = decide_line_break({before, previous_, s.shape, next, after, layout_.wrap_width(),
+                                    layout_.justified(), layout_.indent_paragraphs()});
         }
     }
     previous_ = d;

@@ -116,6 +116,31 @@ TEST_P(EveryKernel, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
     checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
 }
 
+// A run of spaces of any length becomes one tab once it reaches the
+// threshold, wherever the run and the buffer end: lengths around the
+// threshold and around the limits of a 16-bit count, in the middle of the
+// text and at the end of the file.
+TEST(ConversionProperties, ARunOfAnyLengthBecomesOneTab) {
+    TempDir dir;
+    const std::vector<Options> optionSets = {{.spaces = 3}, {.spaces = 79}, {.stripCR = true, .tablesLists = true, .spaces = 3}};
+    for (const std::size_t run : {2u, 3u, 78u, 79u, 1500u, 32767u, 32768u, 32769u, 65535u, 65536u, 65537u}) {
+        for (const char* after : {"b\r\n", ""}) {
+            const std::string file = "a" + std::string(run, ' ') + after;
+            const std::string path = dir.write("run.txt", file);
+            for (const Options& opts : optionSets) {
+                const std::string expected = modelText(file, opts);
+                for (const uint16_t bufSize : {uint16_t{82}, uint16_t{100}, uint16_t{4096}, uint16_t{65535}}) {
+                    const ImportResult r = runImport(path, opts, bufSize);
+                    ASSERT_EQ(r.openStatus, 0);
+                    ASSERT_TRUE(sameText(r.text(), expected))
+                        << "run " << run << (*after ? " then b" : " at the end") << " " << describe(opts)
+                        << " bufSize " << bufSize;
+                }
+            }
+        }
+    }
+}
+
 // With every option off the text is the file converted block by block,
 // without its LFs: the model of the blocks alone, independent of the rules.
 TEST(ConversionProperties, OptionsOffGiveTheConvertedFileWithoutLfs) {

@@ -1,0 +1,185 @@
+// The text loop's pass under its options, as a template that each kernel
+// instantiates with its own scan of the plain bytes (marked_runs.cpp the
+// byte-at-a-time one, avx2_kernels.cpp the 32-byte one): between the bytes
+// that an option must look at, the block goes to the host's buffer as it
+// is; a single space is such a byte for no option, a run of two or more is
+// one only while spaces are turned into tabs or counted.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "byte_codes.h"
+#include "character_source.h"
+#include "filter.h"
+#include "line_end_in_block.h"
+#include "loop_bookkeeping.h"
+#include "plain_runs.h"
+
+namespace ptx::filter::marked {
+
+using namespace bytes;
+
+// What the pass looks at, by option: judgeCR ("Remove extra carriage
+// returns"), counted ("Keep tables": tabs and runs of spaces are counted,
+// and a CR or LF before a tab decides whether it counts), spaceTabs
+// ("Replace spaces with a tab").
+template <bool judgeCR, bool counted, bool spaceTabs>
+struct Marks {
+    static constexpr bool kJudgeCR = judgeCR;
+    static constexpr bool kCounted = counted;
+    static constexpr bool kSpaceTabs = spaceTabs;
+    static constexpr bool spacesMatter = counted || spaceTabs;
+
+    // The bytes the byte-at-a-time scan stops at. It stops at every space
+    // while spaces matter: it cannot see whether the next one is a space.
+    static constexpr std::array<bool, 256> makeStops() {
+        std::array<bool, 256> stops{};
+        stops[LF] = true;
+        stops[LT] = true;
+        stops[CR] = judgeCR || counted;
+        stops[TAB] = counted;
+        stops[SP] = spacesMatter;
+        return stops;
+    }
+    static constexpr std::array<bool, 256> kStops = makeStops();
+};
+
+// A run of spaces being turned into a tab, when all of it lies in the block
+// before a character that ends it: written at once as the loop would write it
+// when that character comes (one TAB, or the spaces themselves), provided the
+// buffer has room for all of it and one byte more, so that nothing would be
+// carried. Returns the run's length, or 0 when the loop must take the run
+// space by space.
+inline std::ptrdiff_t writeWholeRun(int16_t threshold, const uint8_t* src, const uint8_t* srcEnd,
+                                    uint8_t*& lpBuf, const uint8_t* lpEnd, LoopBookkeeping& b) {
+    const uint8_t* end = src;
+    while (end < srcEnd && *end == SP) ++end;
+    if (end == srcEnd) return 0;  // what ends the run is in the next block
+    const std::ptrdiff_t run = end - src;
+    const std::ptrdiff_t room = lpEnd - lpBuf;
+    if (threshold <= run) {
+        if (room < 2) return 0;
+        *lpBuf++ = TAB;
+        b.tabsThisLine = static_cast<int16_t>(b.tabsThisLine + 1);
+    } else {
+        if (room <= run) return 0;
+        for (std::ptrdiff_t i = 0; i < run; ++i) *lpBuf++ = SP;
+    }
+    b.lastChar = SP;
+    return run;
+}
+
+// Spaces written as spaces while tabs are counted: as many as lie in the
+// block and fit before lpEnd, each with the loop's run bookkeeping. Only the
+// first spaces of a run can change the flags; from the third on they hold.
+inline std::ptrdiff_t writeCountedSpaces(const uint8_t* src, const uint8_t* srcEnd, uint8_t*& lpBuf,
+                                         const uint8_t* lpEnd, LoopBookkeeping& b) {
+    std::ptrdiff_t n = 0;
+    const std::ptrdiff_t most = std::min(srcEnd - src, lpEnd - lpBuf);
+    while (n < most && src[n] == SP) {
+        if (n < 3 && b.lastChar == SP && b.threeSpaces == 0) {
+            if (b.twoSpaces == 1) b.threeSpaces = 1;
+            else b.twoSpaces = 1;
+        }
+        b.lastChar = SP;
+        lpBuf[n] = SP;
+        ++n;
+    }
+    lpBuf += n;
+    return n;
+}
+
+// The bookkeeping of a plain stretch of n bytes just copied: the last byte
+// is the last character, and a character other than a space among them
+// (every byte unless the stretch is one single space) closes a run.
+inline void afterPlain(const uint8_t* from, std::ptrdiff_t n, LoopBookkeeping& b) {
+    b.lastChar = from[n - 1];
+    if ((b.twoSpaces | b.threeSpaces) != 0 && !(n == 1 && from[0] == SP)) afterNonSpace(b);
+}
+
+// The byte-at-a-time scan: copies bytes up to the next byte that needs a
+// look, the end of the block or the end of the buffer.
+struct NarrowScan {
+    template <class M>
+    static void copy(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd,
+                     bool /*everySpaceStops*/) {
+        while (src < srcEnd && lpBuf < lpEnd && !M::kStops[*src]) *lpBuf++ = *src++;
+    }
+};
+
+// The pass, with the scan that copies the plain bytes between two looks:
+// Scan::copy(src, srcEnd, lpBuf, lpEnd, everySpaceStops) in the manner of
+// NarrowScan below. Inlined into each kernel's own instance.
+template <class M, class Scan>
+inline uint8_t* markedPass(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
+    const uint8_t* const start = fileBufCursor(pState);
+    const uint8_t* src = start;
+    const uint8_t* const srcEnd = start + pState->fileBufCnt;
+    LoopBookkeeping b = loadBookkeeping(pState);
+    const int16_t threshold = pState->nbrSpaces;
+
+    while (src < srcEnd && lpBuf < lpEnd) {
+        // A space that goes on a run of the loop's needs its look.
+        if (!(M::spacesMatter && *src == SP && b.lastChar == SP)) {
+            const uint8_t* const from = src;
+            Scan::template copy<M>(src, srcEnd, lpBuf, lpEnd, M::kSpaceTabs && threshold <= 1);
+            if (src != from) afterPlain(from, src - from, b);
+            if (src == srcEnd || lpBuf == lpEnd) break;
+        }
+        switch (*src) {
+        case LF:
+            ++src;
+            b.lastChar = LF;
+            afterNonSpace(b);
+            break;
+        case TAB:  // counted
+            if (b.lastChar != TAB && b.lastChar != CR && b.lastChar != LF) {
+                b.tabsThisLine = static_cast<int16_t>(b.tabsThisLine + 1);
+            }
+            *lpBuf++ = TAB;
+            ++src;
+            b.lastChar = TAB;
+            afterNonSpace(b);
+            break;
+        case CR:
+            if constexpr (M::kJudgeCR) {
+                const uint8_t* const after = decideCrInBlock(b, M::kCounted, src, srcEnd, lpBuf);
+                if (!after) goto done;
+                src = after;
+            } else {
+                *lpBuf++ = CR;
+                ++src;
+                b.lastChar = CR;
+                afterNonSpace(b);
+            }
+            break;
+        case LT:
+            if (lpEnd - lpBuf <= kTagReach) goto done;  // the tag rule is the loop's
+            *lpBuf++ = LT;
+            ++src;
+            b.lastChar = LT;
+            afterNonSpace(b);
+            break;
+        case SP: {
+            const std::ptrdiff_t n = M::kSpaceTabs ? writeWholeRun(threshold, src, srcEnd, lpBuf, lpEnd, b)
+                                                  : writeCountedSpaces(src, srcEnd, lpBuf, lpEnd, b);
+            if (n == 0) goto done;
+            src += n;
+            break;
+        }
+        default:
+            goto done;  // not reached: the scans stop only at the bytes above
+        }
+    }
+done:
+    const auto taken = static_cast<uint16_t>(src - start);
+    pState->pFileBuf = static_cast<uint16_t>(pState->pFileBuf + taken);
+    pState->fileBufCnt = static_cast<int16_t>(pState->fileBufCnt - taken);
+    storeBookkeeping(pState, b);
+    return lpBuf;
+}
+
+}  // namespace ptx::filter::marked
