@@ -32,6 +32,7 @@ struct CommandLine {
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
     CodePageRequest codePage;  // --codepage, --ansi
+    bool lineEndsAsIs = false;  // --line-ends as-is: no line-end view for Unix files
     std::size_t linesPerPage = 1000;  // preview
 };
 
