@@ -9,6 +9,7 @@
 #include "import/atomic_output.h"
 #include "import/file_state.h"
 #include "import/file_name_arrangement.h"
+#include "import/line_end_check.h"
 #include "import/original_text.h"
 #include "module/import_session.h"
 #include "reflow/reflow_writer.h"
@@ -26,7 +27,29 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path) {
+    return settings.unixLinesAsDos && api.setLfView != nullptr && has_unix_line_ends(path);
+}
+
 namespace {
+
+// The module reads through the line-end view for as long as this lives: a
+// file on removable media is opened again for every block.
+class LfViewDuring {
+public:
+    LfViewDuring(const FilterApi& api, bool on) : api_(api), on_(on) {
+        if (on_) api_.setLfView(1);
+    }
+    ~LfViewDuring() {
+        if (on_) api_.setLfView(0);
+    }
+    LfViewDuring(const LfViewDuring&) = delete;
+    LfViewDuring& operator=(const LfViewDuring&) = delete;
+
+private:
+    const FilterApi& api_;
+    bool on_;
+};
 
 FileResult failure(const std::string& message, uint16_t status = 0) {
     FileResult r;
@@ -113,8 +136,13 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     EncodingChoice encoding = choose_encoding(name, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);
-    dialog.naming(name, arranged->ansi());
-    UserInstallation installed(api, dialog.begin_import(), dialog.file_prompt(), dialog.file_prompt_ctx());
+    FilePrompt* prompt = dialog.file_prompt();
+    if (prompt != nullptr) prompt->begin_import(name, arranged->ansi());
+    UserInstallation installed(api, dialog.begin_import(), prompt != nullptr ? &FilePrompt::answer : nullptr,
+                               prompt);
+    // The person said Cancel when asked for the file's disk.
+    auto prompt_cancelled = [prompt] { return prompt != nullptr && prompt->cancelled(); };
+    const LfViewDuring lfView(api, reads_unix_lines_as_dos(api, settings, job.input));
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;
@@ -126,7 +154,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
         if (status == PTX_CANCELLED && dialog.ran_out() && !result.dialogMessages.empty()) {
             result.outcome = Outcome::InvalidOptions;
             result.message = name + ": " + one_line(result.dialogMessages.front().text);
-        } else if (status == PTX_CANCELLED) {
+        } else if (status == PTX_CANCELLED || prompt_cancelled()) {
             result.outcome = Outcome::Cancelled;
             result.message = name + ": cancelled";
         } else {
@@ -152,6 +180,13 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);
+        if (prompt_cancelled()) {
+            r.outcome = Outcome::Cancelled;
+            r.message = name + ": cancelled while its disk was asked for, after " + std::to_string(result.textBytes) +
+                        " bytes of text; nothing was written";
+        } else if (prompt == nullptr && is_missing_file(readStatus)) {
+            r.message = missing_file_message(name, result.textBytes);
+        }
         r.opened = true;
         r.inputBytes = inputBytes;
         r.textBytes = result.textBytes;
