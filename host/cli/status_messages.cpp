@@ -46,6 +46,14 @@ std::string read_error_message(std::string_view name, uint16_t status, uint64_t 
            status_text(status) + ")";
 }
 
+bool is_missing_file(uint16_t status) { return status == 2 || status == 3; }
+
+std::string missing_file_message(std::string_view name, uint64_t bytes) {
+    return std::string(name) + ": the disk or the file went missing after " + std::to_string(bytes) +
+           " bytes of text; put it back and run the import again (run on a terminal, without --jobs, and "
+           "plaintx asks for the disk and waits)";
+}
+
 std::string one_line(std::string_view text) {
     std::string out;
     bool blank = false;

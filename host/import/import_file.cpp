@@ -113,8 +113,12 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     EncodingChoice encoding = choose_encoding(name, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);
-    dialog.naming(name, arranged->ansi());
-    UserInstallation installed(api, dialog.begin_import(), dialog.file_prompt(), dialog.file_prompt_ctx());
+    FilePrompt* prompt = dialog.file_prompt();
+    if (prompt != nullptr) prompt->begin_import(name, arranged->ansi());
+    UserInstallation installed(api, dialog.begin_import(), prompt != nullptr ? &FilePrompt::answer : nullptr,
+                               prompt);
+    // The person said Cancel when asked for the file's disk.
+    auto prompt_cancelled = [prompt] { return prompt != nullptr && prompt->cancelled(); };
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;
@@ -126,7 +130,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
         if (status == PTX_CANCELLED && dialog.ran_out() && !result.dialogMessages.empty()) {
             result.outcome = Outcome::InvalidOptions;
             result.message = name + ": " + one_line(result.dialogMessages.front().text);
-        } else if (status == PTX_CANCELLED) {
+        } else if (status == PTX_CANCELLED || prompt_cancelled()) {
             result.outcome = Outcome::Cancelled;
             result.message = name + ": cancelled";
         } else {
@@ -141,7 +145,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     result.note = encoding.note;
     const auto formatWriter = make_writer(job.format, out, base_name(name), encoding.text);
     std::optional<reflow::ReflowWriter> reflowWriter;
-    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter);
+    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter, encoding.text);
     TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     const bool documents = job.format != OutputFormat::Tokens && job.format != OutputFormat::Discard;
     std::optional<OriginalText> original;
@@ -152,6 +156,13 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);
+        if (prompt_cancelled()) {
+            r.outcome = Outcome::Cancelled;
+            r.message = name + ": cancelled while its disk was asked for, after " + std::to_string(result.textBytes) +
+                        " bytes of text; nothing was written";
+        } else if (prompt == nullptr && is_missing_file(readStatus)) {
+            r.message = missing_file_message(name, result.textBytes);
+        }
         r.opened = true;
         r.inputBytes = inputBytes;
         r.textBytes = result.textBytes;
