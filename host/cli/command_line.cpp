@@ -52,14 +52,14 @@ std::string first_word(int argc, char** argv) {
 std::string code_page_list() {
     std::string list;
     for (uint16_t cp : dos_code_pages()) list += (list.empty() ? "" : ", ") + std::to_string(cp);
-    return list;
+    return list + ", 1252 (a Windows file)";
 }
 
 // A DOS code page the host knows, or 0.
 uint16_t parse_code_page(const std::string& v) {
     if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos) return 0;
     const auto n = static_cast<uint16_t>(std::stoul(v));
-    return is_dos_code_page(n) ? n : 0;
+    return is_dos_code_page(n) || n == 1252 ? n : 0;
 }
 
 void add_conversion_options(CLI::App* cmd, ConversionOptions* c) {
@@ -160,6 +160,15 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
                        "Treat files below DIR as on removable media (closed between reads, "
                        "asked for again when missing)")
         ->type_name("DIR");
+    import->add_option_function<std::string>(
+              "--line-ends",
+              [&c](const std::string& v) {
+                  if (v != "dos" && v != "as-is") throw CLI::ValidationError("--line-ends", "must be dos or as-is");
+                  c.lineEndsAsIs = v == "as-is";
+              },
+              "dos: a file whose lines end in LF alone is read with CR LF line ends (the default); "
+              "as-is: read as it is, its lines run together")
+        ->type_name("MODE");
     import->add_flag("--discard", c.discard, "Import and throw the text away (measures the filter alone)")
         ->excludes(output)
         ->excludes(outputDir)

@@ -31,6 +31,7 @@ struct CommandLine {
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
     CodePageRequest codePage;  // --codepage, --ansi
+    bool lineEndsAsIs = false;  // --line-ends as-is: no line-end view for Unix files
 };
 
 // Parses argv. Returns the exit status when the program is to end at once

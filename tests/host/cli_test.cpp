@@ -85,18 +85,26 @@ TEST(HostCli, MessagesNameTheFile) {
     }
 }
 
-// A file with Unix line ends still imports, and the person is told why its
-// lines run together; a DOS file gets no such word.
-TEST(HostImport, UnixLineEndsAreImportedWithAWarning) {
+// A file with Unix line ends imports as its lines; imported as it is, its
+// lines run together and the person is told why. A DOS file gets no word.
+TEST(HostImport, UnixLineEndsAreReadAsLinesOrAsTheyAreWithAWarning) {
     TempDir d;
     write_file(d / "unix.txt", "one\ntwo\n");
     write_file(d / "dos.txt", kText);
-    const RunResult unix = run_program({"import", (d / "unix.txt").string(), "-o", (d / "u.txt").string()});
+    const RunResult lines = run_program({"import", (d / "unix.txt").string(), "-o", (d / "l.txt").string()});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(read_file(d / "l.txt"), "one\ntwo\n");
+    EXPECT_EQ(lines.err, "");
+    const RunResult unix = run_program(
+        {"import", (d / "unix.txt").string(), "-o", (d / "u.txt").string(), "--line-ends", "as-is"});
     EXPECT_EQ(unix.status, 0) << unix.err;
     EXPECT_EQ(read_file(d / "u.txt"), "onetwo\n");
     EXPECT_EQ(unix.err, "plaintx: " + (d / "unix.txt").string() +
                             ": warning: its lines end in LF alone, not CR LF as in DOS files; the import "
-                            "breaks lines only at CR, so they run together\n");
+                            "breaks lines only at CR, so they run together (without --line-ends as-is they "
+                            "are read as lines)\n");
+    const RunResult bad = run_program({"import", (d / "unix.txt").string(), "--line-ends", "unix"});
+    EXPECT_EQ(bad.status, 2);
     const RunResult dos = run_program({"import", (d / "dos.txt").string(), "-o", (d / "d.txt").string()});
     EXPECT_EQ(dos.status, 0) << dos.err;
     EXPECT_EQ(dos.err, "");
@@ -342,10 +350,7 @@ TEST(HostBatch, ABadFileIsReportedAndTheRestGoOn) {
     const RunResult run = run_program({"import", "-r", (d / "in").string(), (d / "gone.txt").string(), "--output-dir",
                                  (d / "out").string(), "--strip-cr", "--jobs", "3"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "plaintx: " + (d / "in/0-FASTOPEN.TXT").string() +
-                           ": warning: its lines end in LF alone, not CR LF as in DOS files; the import "
-                           "breaks lines only at CR, so they run together\n"
-                           "plaintx: " + (d / "in/picture.bin").string() +
+    EXPECT_EQ(run.err, "plaintx: " + (d / "in/picture.bin").string() +
                            ": not a text file (fewer than 80 % text bytes in its first 100 bytes)\n"
                            "plaintx: " + (d / "in/sub/empty.txt").string() + ": the file is empty\n"
                            "plaintx: " + (d / "gone.txt").string() + ": file not found\n"
