@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "import/file_name_arrangement.h"
-#include "terminal/terminal_user.h"
 
 namespace ptx::host {
 
@@ -364,30 +363,18 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
                        DialogSource& dialog, unsigned jobs, const ReportFn& report) {
     BatchOutcome outcome;
     Collector collector(files, report, &outcome);
-    auto* terminal = dynamic_cast<TerminalDialog*>(&dialog);
-    auto* scripted = dynamic_cast<ScriptedDialog*>(&dialog);
-
     std::size_t i = 0;
     // The person at the terminal answers until one dialog has been confirmed;
     // a script answers every file alike, so those can go to the workers.
     std::optional<std::vector<ScriptAction>> actions;
-    if (scripted != nullptr) actions = scripted->actions();
     for (; i < files.size(); ++i) {
         if (collector.stopped()) {
             collector.add(i, not_attempted(files[i], outcome.invalidOptions));
             continue;
         }
-        if (terminal != nullptr && terminal->accepted_actions()) {
-            actions = terminal->accepted_actions();
-        }
+        actions = dialog.answers();
         if (actions && (jobs > 1 && files.size() - i > 1)) break;
-        FileResult r;
-        if (actions && terminal != nullptr) {
-            ScriptedDialog again(*actions);
-            r = import_file(module, files[i], settings, again);
-        } else {
-            r = import_file(module, files[i], settings, dialog);
-        }
+        FileResult r = import_file(module, files[i], settings, dialog);
         collector.note(r);
         collector.add(i, std::move(r));
     }

@@ -1,6 +1,7 @@
 // The command line of plaintx, parsed with CLI11 into plain settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,12 +13,14 @@
 
 namespace ptx::host {
 
-enum class Command { Tokens, Import, Info };
+enum class Command { Tokens, Import, Info, Preview };
 
 struct CommandLine {
     Command command = Command::Import;
     std::string modulePath;           // --module
     std::vector<std::string> inputs;  // FILE...
+    std::optional<std::string> filesFrom;  // --files-from: more inputs, named in a file
+    bool nulSeparated = false;             // -0: those names end with a zero byte
     std::string output;               // -o
     std::string outputDir;            // --output-dir
     std::optional<OutputFormat> format;
@@ -29,6 +32,8 @@ struct CommandLine {
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
     CodePageRequest codePage;  // --codepage, --ansi
+    bool lineEndsAsIs = false;  // --line-ends as-is: no line-end view for Unix files
+    std::size_t linesPerPage = 1000;  // preview
 };
 
 // Parses argv. Returns the exit status when the program is to end at once

@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/conversion_options.h"
+#include "terminal/terminal_prompt.h"
 #include "terminal/terminal_user.h"
 
 namespace ptx::host {
@@ -23,10 +24,19 @@ bool dialog_is_interactive(const ConversionOptions& o) {
 
 std::unique_ptr<DialogSource> make_dialog_source(const ConversionOptions& options,
                                                  bool terminalFree, std::string* error) {
-    if (terminalFree && dialog_is_interactive(options)) return std::make_unique<TerminalDialog>();
-    auto actions = dialog_actions(options, error);
-    if (!actions) return nullptr;
-    return std::make_unique<ScriptedDialog>(std::move(*actions));
+    const bool terminal = terminalFree && isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+    std::unique_ptr<DialogSource> source;
+    if (terminal && !options.any()) {
+        source = std::make_unique<TerminalDialog>();
+    } else {
+        auto actions = dialog_actions(options, error);
+        if (!actions) return nullptr;
+        source = std::make_unique<ScriptedDialog>(std::move(*actions));
+    }
+    // Whoever answers the dialog, the person at the terminal is asked for a
+    // disk that has gone.
+    if (terminal) source->set_file_prompt(std::make_unique<TerminalPrompt>());
+    return source;
 }
 
 }  // namespace ptx::host

@@ -13,6 +13,7 @@ namespace ptx::host {
 
 // Control ids of the options dialog.
 inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
 inline constexpr int kIdStripCr = 3;
 inline constexpr int kIdSpaces = 5;
 inline constexpr int kIdSpacesField = 6;

@@ -12,7 +12,9 @@
 #include "import/import_plan.h"
 #include "import/line_end_check.h"
 #include "terminal/progress_bar.h"
+#include "cli/printable.h"
 #include "cli/status_messages.h"
+#include "import/output_folders.h"
 #include "terminal/terminal_user.h"
 
 namespace ptx::host {
@@ -22,41 +24,42 @@ namespace fs = std::filesystem;
 int run_import_command(const CommandLine& cl) {
     if (!check_conversion_options(cl.conversion)) return kExitUsage;
     std::string error;
-    std::vector<FileJob> jobs;
-    if (!plan_imports(cl, &jobs, &error)) {
-        std::cerr << "plaintx: " << error << "\n";
+    ImportPlan plan;
+    if (!plan_imports(cl, &plan, &error)) {
+        say(error);
         return kExitUsage;
     }
+    const std::vector<FileJob>& jobs = plan.jobs;
 
     // A document written to standard output leaves the terminal to it.
     const auto dialog = make_dialog_source(cl.conversion, cl.output != "-", &error);
     if (!dialog) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitUsage;
     }
 
     const auto module = find_module(cl.modulePath, &error);
     if (!module) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitNoModule;
     }
     for (const auto& dir : cl.removable) {
         if (module->api().markRemovable(dir.c_str()) != 0) {
-            std::cerr << "plaintx: --removable " << dir << ": too many removable directories\n";
+            say("--removable " + dir + ": too many removable directories");
             return kExitUsage;
         }
     }
-    if (!cl.outputDir.empty()) {
-        for (const auto& job : jobs) {
-            std::error_code ec;
-            const fs::path parent = fs::path(job.output).parent_path();
-            if (!parent.empty()) fs::create_directories(parent, ec);
-        }
+    // The folders below it are made as outputs are put in place, so that a
+    // folder whose files all fail is not made at all.
+    if (!cl.outputDir.empty() && !make_output_dir(cl.outputDir, &error)) {
+        say(error);
+        return kExitFailed;
     }
 
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(kImportBufferSize);
     settings.force = cl.force;
+    settings.unixLinesAsDos = !cl.lineEndsAsIs;
     settings.codePage = cl.codePage;
     settings.reflow = cl.conversion.reflow;
     unsigned workers = cl.jobs;
@@ -70,28 +73,35 @@ int run_import_command(const CommandLine& cl) {
     }
     const bool several = jobs.size() > 1;
     ProgressBar progress(jobs.size(), totalBytes, several);
+    for (const auto& m : plan.unreadable) progress.message("plaintx: " + printable(m));
     const BatchOutcome outcome =
         run_batch(*module, jobs, settings, *dialog, workers, [&](const FileJob& job, const FileResult& r) {
-            if (!r.note.empty()) progress.message("plaintx: " + job.input + ": " + r.note);
-            if (!r.message.empty() && r.outcome != Outcome::InvalidOptions) progress.message("plaintx: " + r.message);
-            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input)) {
-                progress.message("plaintx: " + unix_line_ends_warning(job.input));
+            if (!r.note.empty()) progress.message("plaintx: " + printable(job.input + ": " + r.note));
+            if (!r.message.empty() && r.outcome != Outcome::InvalidOptions) progress.message("plaintx: " + printable(r.message));
+            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input) &&
+                !reads_unix_lines_as_dos(module->api(), settings, job.input)) {
+                progress.message("plaintx: " + printable(unix_line_ends_warning(job.input)));
             }
             progress.advance(r.inputBytes);
         });
     progress.clear();
 
     if (outcome.invalidOptions) {
-        for (const auto& m : outcome.refusal) std::cerr << "plaintx: " << one_line(ansi_to_utf8(m.text)) << "\n";
+        for (const auto& m : outcome.refusal) say(one_line(ansi_to_utf8(m.text)));
         return kExitUsage;
     }
-    if (several) {
-        std::cerr << "plaintx: " << outcome.imported << " of " << jobs.size() << " files imported";
-        if (outcome.failed > 0) std::cerr << ", " << outcome.failed << " failed";
-        if (outcome.cancelled > 0) std::cerr << ", " << outcome.cancelled << " not imported (cancelled)";
-        std::cerr << "\n";
+    if (several || !plan.unreadable.empty()) {
+        std::string summary = std::to_string(outcome.imported) + " of " + std::to_string(jobs.size()) +
+                              (jobs.size() == 1 ? " file imported" : " files imported");
+        if (outcome.failed > 0) summary += ", " + std::to_string(outcome.failed) + " failed";
+        if (outcome.cancelled > 0) summary += ", " + std::to_string(outcome.cancelled) + " not imported (cancelled)";
+        if (!plan.unreadable.empty()) {
+            summary += ", " + std::to_string(plan.unreadable.size()) +
+                       (plan.unreadable.size() == 1 ? " folder" : " folders") + " could not be read";
+        }
+        say(summary);
     }
-    if (outcome.failed > 0) return kExitFailed;
+    if (outcome.failed > 0 || !plan.unreadable.empty()) return kExitFailed;
     if (outcome.cancelled > 0) return kExitCancelled;
     return kExitOk;
 }

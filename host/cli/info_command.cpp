@@ -5,6 +5,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/printable.h"
 #include "module/module_info.h"
 #include "module/module_loader.h"
 
@@ -14,12 +15,12 @@ int run_info_command(const CommandLine& cl) {
     std::string error;
     const auto module = find_module(cl.modulePath, &error);
     if (!module) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitNoModule;
     }
     const auto section = read_elf_section(module->path(), kModuleSection, &error);
     if (!section) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitNoModule;
     }
     const ModuleInfo info = parse_module_info(*section);

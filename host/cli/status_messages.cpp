@@ -1,5 +1,6 @@
 #include "cli/status_messages.h"
 
+#include "module/import_session.h"
 #include "plaintx.h"
 
 namespace ptx::host {
@@ -31,6 +32,7 @@ std::string status_text(uint16_t status) {
     case PTX_NO_MEMORY: return "no memory for another import (the filter's heap is full)";
     case PTX_BUFFER_TOO_SMALL: return "the token buffer is smaller than 82 bytes";
     case PTX_CANCELLED: return "cancelled";
+    case kNameDoesNotFit: return "the name does not fit the filter's file record (123 bytes)";
     default: return "error " + std::to_string(status);
     }
 }
@@ -42,6 +44,14 @@ std::string open_failure_message(std::string_view name, uint16_t status) {
 std::string read_error_message(std::string_view name, uint16_t status, uint64_t bytes) {
     return std::string(name) + ": read error after " + std::to_string(bytes) + " bytes (" +
            status_text(status) + ")";
+}
+
+bool is_missing_file(uint16_t status) { return status == 2 || status == 3; }
+
+std::string missing_file_message(std::string_view name, uint64_t bytes) {
+    return std::string(name) + ": the disk or the file went missing after " + std::to_string(bytes) +
+           " bytes of text; put it back and run the import again (run on a terminal, without --jobs, and "
+           "plaintx asks for the disk and waits)";
 }
 
 std::string one_line(std::string_view text) {

@@ -5,6 +5,7 @@
 #include "import/ansi_text.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/printable.h"
 #include "import/import_file.h"
 #include "module/module_loader.h"
 #include "cli/status_messages.h"
@@ -35,12 +36,12 @@ int run_tokens_command(const CommandLine& cl) {
     std::string error;
     const auto dialog = make_dialog_source(cl.conversion, true, &error);
     if (!dialog) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitUsage;
     }
     const auto module = find_module(cl.modulePath, &error);
     if (!module) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitNoModule;
     }
 
@@ -50,19 +51,20 @@ int run_tokens_command(const CommandLine& cl) {
     job.format = OutputFormat::Tokens;
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(4096);
+    settings.unixLinesAsDos = false;  // the tokens of the file as it is, for host developers
     const FileResult r = import_file(*module, job, settings, *dialog);
     switch (r.outcome) {
     case Outcome::Imported: return kExitOk;
     case Outcome::InvalidOptions:
     case Outcome::Cancelled:
         std::cout << open_failure_line(r) << std::flush;
-        for (const auto& m : r.dialogMessages) std::cerr << "plaintx: " << one_line(ansi_to_utf8(m.text)) << "\n";
+        for (const auto& m : r.dialogMessages) say(one_line(ansi_to_utf8(m.text)));
         return r.outcome == Outcome::Cancelled ? kExitCancelled : kExitUsage;
     case Outcome::Failed:
         if (!r.opened && r.status != 0) {
             std::cout << open_failure_line(r) << std::flush;
         }
-        std::cerr << "plaintx: " << r.message << "\n";
+        say(r.message);
         return kExitFailed;
     }
     return kExitFailed;

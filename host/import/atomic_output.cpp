@@ -1,7 +1,10 @@
 #include "import/atomic_output.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,33 +13,68 @@
 #include <filesystem>
 
 #include "import/interrupt_cleanup.h"
+#include "import/output_folders.h"
 
 namespace ptx::host {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::string folder_of(const std::string& target) {
+    const fs::path t(target);
+    return t.has_parent_path() ? t.parent_path().string() : std::string(".");
+}
+
+// A hidden name beside the target that nothing else uses.
+std::string hidden_name(const std::string& dir, const std::string& target) {
+    return (fs::path(dir) / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+}
+
+// Holds back every catchable signal while a temporary name is made and
+// registered, or given up, so that none falls between the two.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
+bool unnamed_files_allowed() {
+    // For the file systems where they misbehave, and for the tests of the
+    // hidden temporary file that stands in for them.
+    const char* v = std::getenv("PLAINTX_NAMED_TEMP");
+    return v == nullptr || *v == '\0' || std::strcmp(v, "0") == 0;
+}
+
+}  // namespace
+
 std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool replace, std::string* error) {
     struct stat st{};
     const bool exists = ::stat(target.c_str(), &st) == 0;
+    if ((exists && S_ISDIR(st.st_mode)) || (!target.empty() && target.back() == '/')) {
+        *error = target + " is a folder: name the output file, or use --output-dir DIR";
+        return std::nullopt;
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        *error = target + " is not a regular file (a device, a FIFO or a socket): it is not replaced";
+        return std::nullopt;
+    }
     if (exists && !replace) {
         *error = target + " exists (use --force to replace it)";
         return std::nullopt;
     }
-    if (exists && !S_ISREG(st.st_mode)) {
-        *error = target + " is not a regular file";
-        return std::nullopt;
-    }
-    const fs::path t(target);
-    const fs::path dir = t.has_parent_path() ? t.parent_path() : fs::path(".");
-    std::string temp = (dir / ("." + t.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        *error = "cannot write in " + dir.string() + ": " + std::strerror(errno);
-        return std::nullopt;
-    }
-    register_cleanup(temp, false);
-    // mkstemp makes the file private; give it the mode a new file gets, or
-    // that of the file it replaces.
+    // The folder may not exist yet; the nearest one that does is on the file
+    // system the output will be on.
+    const std::string dir = nearest_existing_dir(folder_of(target));
     mode_t mode = 0666;
     if (exists) {
         mode = st.st_mode & 07777;
@@ -44,6 +82,24 @@ std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode &= ~mask;
+    }
+    if (unnamed_files_allowed()) {
+        const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, mode);
+            return AtomicOutput(target, std::string(), fd, replace);
+        }
+    }
+    std::string temp = hidden_name(dir, target);
+    int fd = -1;
+    {
+        SignalsHeld held;
+        fd = mkstemp(temp.data());
+        if (fd >= 0) register_cleanup(temp, false);
+    }
+    if (fd < 0) {
+        *error = "cannot write in " + dir + ": " + std::strerror(errno);
+        return std::nullopt;
     }
     ::fchmod(fd, mode);
     return AtomicOutput(target, std::move(temp), fd, replace);
@@ -67,19 +123,45 @@ void AtomicOutput::discard() {
 
 AtomicOutput::~AtomicOutput() { discard(); }
 
-bool AtomicOutput::commit(std::string* error) {
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
-        *error = "cannot write " + target_ + ": " + std::strerror(errno);
-        discard();
+bool AtomicOutput::link_unnamed(std::string* error) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    auto link_as = [&](const std::string& name) {
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return errno;
+        // Without /proc only a privileged process can name the file.
+        return ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    };
+    if (!replace_) {
+        // A link never replaces: a file of that name that appeared while the
+        // import ran is kept.
+        const int e = link_as(target_);
+        if (e == 0) return true;
+        *error = e == EEXIST ? target_ + " exists (use --force to replace it)"
+                             : "cannot name the output " + target_ + ": " + std::strerror(e);
         return false;
     }
-    if (::close(fd_) != 0) {
-        fd_ = -1;
-        *error = "cannot write " + target_ + ": " + std::strerror(errno);
-        discard();
-        return false;
+    // To replace a file, the output gets a hidden name for a moment and is
+    // renamed over it.
+    static unsigned counter = 0;
+    SignalsHeld held;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temp = hidden_name(folder_of(target_), target_);
+        temp.replace(temp.size() - 6, 6, std::to_string(getpid()) + "-" + std::to_string(++counter));
+        const int e = link_as(temp);
+        if (e == EEXIST) continue;
+        if (e != 0) {
+            *error = "cannot name the output " + target_ + ": " + std::strerror(e);
+            return false;
+        }
+        register_cleanup(temp, false);
+        temp_ = temp;
+        return rename_named(error);
     }
-    fd_ = -1;
+    *error = "cannot name the output " + target_ + ": no free temporary name";
+    return false;
+}
+
+bool AtomicOutput::rename_named(std::string* error) {
     int rc = 0;
     if (replace_) {
         rc = ::rename(temp_.c_str(), target_.c_str());
@@ -94,11 +176,41 @@ bool AtomicOutput::commit(std::string* error) {
     if (rc != 0) {
         *error = errno == EEXIST ? target_ + " exists (use --force to replace it)"
                                  : "cannot name the output " + target_ + ": " + std::strerror(errno);
-        discard();
         return false;
     }
     unregister_cleanup(temp_);
     temp_.clear();
+    return true;
+}
+
+bool AtomicOutput::commit(std::string* error) {
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+        *error = "cannot write " + target_ + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    if (!make_output_dir(folder_of(target_), error)) {
+        discard();
+        return false;
+    }
+    if (temp_.empty()) {
+        // The unnamed file needs its descriptor to be named; its data are
+        // on the disk already, so closing it afterwards cannot lose them.
+        const bool ok = link_unnamed(error);
+        discard();
+        return ok;
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) {
+        *error = "cannot write " + target_ + ": " + std::strerror(errno);
+        discard();
+        return false;
+    }
+    if (!rename_named(error)) {
+        discard();
+        return false;
+    }
     return true;
 }
 

@@ -1,7 +1,9 @@
 // An output file that appears only complete: the document is written to a
-// temporary file beside it and renamed into place when the import succeeded.
-// Until then an older file of that name stays as it was; a failure leaves no
-// partial file behind.
+// file with no name and linked into place when the import succeeded, so
+// nothing of it is left behind whatever ends the process (SIGKILL too).
+// Where the file system has no unnamed files, a hidden temporary file beside
+// the output stands in, removed on failure and on every terminating signal.
+// Until the commit an older file of that name stays as it was.
 #pragma once
 
 #include <optional>
@@ -11,7 +13,8 @@ namespace ptx::host {
 
 class AtomicOutput {
 public:
-    // replace: an existing file of that name may be replaced (--force).
+    // replace: an existing file of that name may be replaced (--force). The
+    // output's folder need not exist: it is made at the commit.
     static std::optional<AtomicOutput> create(const std::string& target, bool replace, std::string* error);
 
     AtomicOutput(AtomicOutput&& other) noexcept;
@@ -20,7 +23,6 @@ public:
     ~AtomicOutput();  // an output not committed is removed
 
     int fd() const { return fd_; }
-    const std::string& temp_path() const { return temp_; }
 
     // Makes the file durable and gives it its name. False (with *error) when
     // that fails or, without replace, when a file of that name has appeared.
@@ -29,10 +31,12 @@ public:
 private:
     AtomicOutput(std::string target, std::string temp, int fd, bool replace)
         : target_(std::move(target)), temp_(std::move(temp)), fd_(fd), replace_(replace) {}
+    bool link_unnamed(std::string* error);
+    bool rename_named(std::string* error);
     void discard();
 
     std::string target_;
-    std::string temp_;
+    std::string temp_;  // the hidden temporary file; empty for an unnamed one
     int fd_ = -1;
     bool replace_ = false;
 };

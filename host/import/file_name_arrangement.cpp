@@ -1,10 +1,16 @@
 #include "import/file_name_arrangement.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <vector>
 #include <filesystem>
 
 #include "import/ansi_text.h"
@@ -16,8 +22,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kPrivatePrefix = "plaintx-names-";
+
+std::vector<std::string> temp_bases() {
+    std::vector<std::string> bases;
+    if (const char* t = std::getenv("TMPDIR"); t != nullptr && *t != '\0') bases.emplace_back(t);
+    bases.emplace_back("/tmp");
+    return bases;
+}
+
 // One private directory per process, made on first need and removed when the
-// process ends.
+// process ends. It is held locked while the process (or a worker it forked)
+// lives, so that a later run can tell the directory of a run that was killed
+// outright from one in use.
 class PrivateDir {
 public:
     ~PrivateDir() { release(); }
@@ -27,16 +44,17 @@ public:
             unregister_cleanup(path_);
             ::rmdir(path_.c_str());
         }
+        if (lock_ >= 0 && owner_ == getpid()) ::close(lock_);
+        lock_ = -1;
         path_.clear();
     }
 
     const std::string& get(std::string* error) {
         if (!path_.empty() && owner_ == getpid()) return path_;
         path_.clear();
-        const char* const bases[] = {std::getenv("TMPDIR"), "/tmp"};
-        for (const char* base : bases) {
-            if (base == nullptr || *base == '\0') continue;
-            std::string tmpl = std::string(base) + "/plaintx-XXXXXX";
+        lock_ = -1;  // a worker's inherited lock is its parent's
+        for (const std::string& base : temp_bases()) {
+            std::string tmpl = base + "/" + kPrivatePrefix + "XXXXXX";
             // The directory's own name must be short, plain ANSI.
             const auto ansi = utf8_to_ansi(tmpl);
             if (!ansi || ansi->size() > kMaxAnsiName - 24) continue;
@@ -44,9 +62,11 @@ public:
                 path_ = tmpl;
                 owner_ = getpid();
                 register_cleanup(path_, true);
+                lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
                 return path_;
             }
-            *error = std::string("cannot make a private directory in ") + base + ": " + std::strerror(errno);
+            *error = "cannot make a private directory in " + base + ": " + std::strerror(errno);
         }
         if (error->empty()) *error = "no directory for short file names";
         return path_;
@@ -55,7 +75,61 @@ public:
 private:
     std::string path_;
     pid_t owner_ = 0;
+    int lock_ = -1;
 };
+
+// Removes one directory of a run that has ended, if it is one: ours, not
+// locked, holding nothing but links. An empty one may be a run's that is
+// being made this moment, so it is left for a minute.
+void remove_if_stale(const std::string& dir) {
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return;
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return;
+    }
+    DIR* d = ::fdopendir(fd);
+    if (d == nullptr) {
+        ::close(fd);
+        return;
+    }
+    std::vector<std::string> links;
+    bool onlyLinks = true;
+    while (const dirent* e = ::readdir(d)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..") continue;
+        struct stat es{};
+        if (::fstatat(fd, name.c_str(), &es, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(es.st_mode)) links.push_back(name);
+        else onlyLinks = false;
+    }
+    const bool old = std::time(nullptr) - st.st_mtime > 60;
+    if (onlyLinks && (!links.empty() || old)) {
+        for (const auto& name : links) ::unlinkat(fd, name.c_str(), 0);
+        ::rmdir(dir.c_str());
+    }
+    ::closedir(d);  // closes fd, and with it the lock
+}
+
+}  // namespace
+
+void remove_stale_private_dirs() {
+    for (const std::string& base : temp_bases()) {
+        DIR* d = ::opendir(base.c_str());
+        if (d == nullptr) continue;
+        std::vector<std::string> found;
+        const std::size_t prefix = std::strlen(kPrivatePrefix);
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() == prefix + 6 && name.compare(0, prefix, kPrivatePrefix) == 0) found.push_back(name);
+        }
+        ::closedir(d);
+        for (const auto& name : found) remove_if_stale(base + "/" + name);
+    }
+}
+
+namespace {
 
 PrivateDir& private_dir() {
     static PrivateDir dir;

@@ -25,8 +25,6 @@ public:
     ~ArrangedName();
 
     const std::string& ansi() const { return ansi_; }  // for FileSpec.fullName
-    bool linked() const { return !link_.empty(); }
-    const std::string& link() const { return link_; }  // the link's path, if any
 
 private:
     ArrangedName(std::string ansi, std::string link) : ansi_(std::move(ansi)), link_(std::move(link)) {}
@@ -37,5 +35,9 @@ private:
 // Removes this process's private directory now (it is otherwise removed when
 // the process ends normally): for worker processes, which end with _exit.
 void release_private_dir();
+
+// Removes what runs that were killed outright (SIGKILL, a power cut) left in
+// the temporary directory: their private directories and the links in them.
+void remove_stale_private_dirs();
 
 }  // namespace ptx::host

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "import/atomic_output.h"
+#include "import/file_state.h"
 #include "import/file_name_arrangement.h"
+#include "import/line_end_check.h"
 #include "import/original_text.h"
 #include "module/import_session.h"
 #include "reflow/reflow_writer.h"
@@ -25,7 +27,29 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path) {
+    return settings.unixLinesAsDos && api.setLfView != nullptr && has_unix_line_ends(path);
+}
+
 namespace {
+
+// The module reads through the line-end view for as long as this lives: a
+// file on removable media is opened again for every block.
+class LfViewDuring {
+public:
+    LfViewDuring(const FilterApi& api, bool on) : api_(api), on_(on) {
+        if (on_) api_.setLfView(1);
+    }
+    ~LfViewDuring() {
+        if (on_) api_.setLfView(0);
+    }
+    LfViewDuring(const LfViewDuring&) = delete;
+    LfViewDuring& operator=(const LfViewDuring&) = delete;
+
+private:
+    const FilterApi& api_;
+    bool on_;
+};
 
 FileResult failure(const std::string& message, uint16_t status = 0) {
     FileResult r;
@@ -66,8 +90,9 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
         if (code == IT_END_OF_FILE) return 0;
         if (code == IT_ERROR) {
             const auto status = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : uint16_t{0};
-            // An error whose status did not fit the buffer is still an error.
-            return status != 0 ? status : uint16_t{0xFFFF};
+            if (status != 0) return status;
+            // A buffer too small for the status is too small for any token.
+            return size < PLAINTX_MIN_BUFFER ? uint16_t{PTX_BUFFER_TOO_SMALL} : uint16_t{0xFFFF};
         }
     }
 }
@@ -85,9 +110,11 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const std::string& name = job.input;
     if (!job.refusal.empty()) return failure(job.refusal);
     uint64_t inputBytes = 0;
-    if (struct stat st{}; ::stat(name.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return failure(name + ": is a directory (use --recursive to import what it holds)");
-        inputBytes = static_cast<uint64_t>(st.st_size);
+    const std::optional<FileState> before = file_state(name);
+    if (before) {
+        if (S_ISDIR(before->mode)) return failure(name + ": is a directory (use --recursive to import what it holds)");
+        if (!S_ISREG(before->mode)) return failure(name + ": not a regular file (a device, a FIFO or a socket)");
+        inputBytes = before->size;
     }
 
     const bool toStdout = job.output == "-";
@@ -109,8 +136,13 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     EncodingChoice encoding = choose_encoding(name, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);
-    dialog.naming(name, arranged->ansi());
-    UserInstallation installed(api, dialog.begin_import(), dialog.file_prompt(), dialog.file_prompt_ctx());
+    FilePrompt* prompt = dialog.file_prompt();
+    if (prompt != nullptr) prompt->begin_import(name, arranged->ansi());
+    UserInstallation installed(api, dialog.begin_import(), prompt != nullptr ? &FilePrompt::answer : nullptr,
+                               prompt);
+    // The person said Cancel when asked for the file's disk.
+    auto prompt_cancelled = [prompt] { return prompt != nullptr && prompt->cancelled(); };
+    const LfViewDuring lfView(api, reads_unix_lines_as_dos(api, settings, job.input));
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;
@@ -122,7 +154,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
         if (status == PTX_CANCELLED && dialog.ran_out() && !result.dialogMessages.empty()) {
             result.outcome = Outcome::InvalidOptions;
             result.message = name + ": " + one_line(result.dialogMessages.front().text);
-        } else if (status == PTX_CANCELLED) {
+        } else if (status == PTX_CANCELLED || prompt_cancelled()) {
             result.outcome = Outcome::Cancelled;
             result.message = name + ": cancelled";
         } else {
@@ -137,7 +169,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     result.note = encoding.note;
     const auto formatWriter = make_writer(job.format, out, base_name(name), encoding.text);
     std::optional<reflow::ReflowWriter> reflowWriter;
-    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter);
+    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter, encoding.text);
     TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     const bool documents = job.format != OutputFormat::Tokens && job.format != OutputFormat::Discard;
     std::optional<OriginalText> original;
@@ -148,12 +180,24 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);
+        if (prompt_cancelled()) {
+            r.outcome = Outcome::Cancelled;
+            r.message = name + ": cancelled while its disk was asked for, after " + std::to_string(result.textBytes) +
+                        " bytes of text; nothing was written";
+        } else if (prompt == nullptr && is_missing_file(readStatus)) {
+            r.message = missing_file_message(name, result.textBytes);
+        }
         r.opened = true;
         r.inputBytes = inputBytes;
         r.textBytes = result.textBytes;
         return r;
     }
     session.close();
+    // The filter reads to the end of what is there: a file cut short or
+    // rewritten meanwhile would end as if complete.
+    if (const auto change = file_change(before, file_state(name))) {
+        return failure(name + ": " + *change + " while it was imported; its output is not written");
+    }
     writer->finish();
     if (!out.flush()) {
         return failure(name + ": cannot write " + (toStdout ? std::string("the standard output") : job.output) +

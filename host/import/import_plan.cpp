@@ -7,6 +7,8 @@
 #include <map>
 #include <set>
 
+#include "import/name_list.h"
+
 namespace ptx::host {
 
 namespace fs = std::filesystem;
@@ -25,23 +27,50 @@ struct Input {
     std::string relative;  // where its output goes below the output directory
 };
 
-void expand(const std::string& named, bool recursive, std::vector<Input>* out) {
+// The regular files below dir, depth first in name order. A directory that
+// cannot be read is a failure of the run, named in *unreadable; symbolic
+// links to directories are not followed, so a loop cannot be walked forever.
+void walk(const fs::path& top, const fs::path& dir, std::vector<Input>* out, std::vector<std::string>* unreadable) {
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec), end;
+    std::vector<fs::path> files, dirs;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::error_code e2;
+        if (it->is_symlink(e2)) {
+            if (it->is_regular_file(e2)) files.push_back(it->path());
+        } else if (it->is_directory(e2)) {
+            dirs.push_back(it->path());
+        } else if (it->is_regular_file(e2)) {
+            files.push_back(it->path());
+        }
+    }
+    if (ec) {
+        unreadable->push_back(dir.string() + ": cannot read this directory (" + ec.message() + ")");
+        return;
+    }
+    std::vector<fs::path> all = files;
+    all.insert(all.end(), dirs.begin(), dirs.end());
+    std::sort(all.begin(), all.end());
+    for (const auto& p : all) {
+        if (std::find(dirs.begin(), dirs.end(), p) != dirs.end()) walk(top, p, out, unreadable);
+        else out->push_back({p.string(), p.lexically_relative(top).string()});
+    }
+}
+
+void expand(const std::string& named, bool recursive, std::vector<Input>* out, std::vector<std::string>* unreadable) {
     std::error_code ec;
     if (!recursive || !fs::is_directory(named, ec)) {
         out->push_back({named, base_name(named)});
         return;
     }
-    std::vector<Input> found;
-    fs::recursive_directory_iterator it(named, fs::directory_options::skip_permission_denied, ec), end;
-    for (; !ec && it != end; it.increment(ec)) {
-        std::error_code e2;
-        if (!it->is_regular_file(e2)) continue;
-        const fs::path p = it->path();
-        found.push_back({p.string(), p.lexically_relative(named).string()});
-    }
-    if (ec) out->push_back({named, base_name(named)});  // reported when imported
-    std::sort(found.begin(), found.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
-    out->insert(out->end(), found.begin(), found.end());
+    walk(named, named, out, unreadable);
+}
+
+// The extension of an output's name, without its dot; empty when it has none.
+std::string extension(const std::string& path) {
+    const std::string name = fs::path(path).filename().string();
+    const auto dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
 struct FileId {
@@ -52,9 +81,12 @@ struct FileId {
 
 }  // namespace
 
-bool plan_imports(const CommandLine& cl, std::vector<FileJob>* jobs, std::string* error) {
+bool plan_imports(const CommandLine& cl, ImportPlan* plan, std::string* error) {
+    std::vector<std::string> named = cl.inputs;
+    if (cl.filesFrom && !read_name_list(*cl.filesFrom, cl.nulSeparated, &named, error)) return false;
     std::vector<Input> inputs;
-    for (const auto& named : cl.inputs) expand(named, cl.recursive, &inputs);
+    for (const auto& n : named) expand(n, cl.recursive, &inputs, &plan->unreadable);
+    std::vector<FileJob>* jobs = &plan->jobs;
 
     const bool several = inputs.size() > 1;
     if (several && !cl.output.empty()) {
@@ -62,9 +94,14 @@ bool plan_imports(const CommandLine& cl, std::vector<FileJob>* jobs, std::string
                  " inputs: use --output-dir DIR";
         return false;
     }
-    if (several && cl.outputDir.empty() && !cl.discard) {
-        *error = "several inputs need --output-dir DIR";
-        return false;
+    if (!cl.output.empty() && cl.output != "-" && !cl.format && !cl.discard) {
+        OutputFormat f{};
+        if (const std::string ext = extension(cl.output); !ext.empty() && !parse_format(ext, &f)) {
+            *error = "-o " + cl.output + ": ." + ext +
+                     " is not a format plaintx writes (.rtf, .html, .htm, .txt, .jsonl); "
+                     "--format FORMAT writes one of them under this name";
+            return false;
+        }
     }
 
     std::set<FileId> inputIds;

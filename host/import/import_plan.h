@@ -15,8 +15,13 @@ namespace ptx::host {
 // place of its own ("README.DOC" -> "README.rtf").
 std::string output_name(const std::string& inputName, OutputFormat format);
 
+struct ImportPlan {
+    std::vector<FileJob> jobs;
+    std::vector<std::string> unreadable;  // directories --recursive could not read, as messages
+};
+
 // Returns false (with *error, a usage error) when the command line asks for
 // something impossible, e.g. -o with several inputs.
-bool plan_imports(const CommandLine& cl, std::vector<FileJob>* jobs, std::string* error);
+bool plan_imports(const CommandLine& cl, ImportPlan* plan, std::string* error);
 
 }  // namespace ptx::host

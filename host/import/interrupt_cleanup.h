@@ -1,6 +1,9 @@
-// Files and directories that must not outlive an interrupted run (temporary
-// outputs, private links). On SIGINT, SIGTERM or SIGHUP they are removed and
-// the signal then ends the process as usual.
+// Files and directories that must not outlive a run that a signal ends
+// (hidden temporary outputs, private links). Every signal whose default is
+// to end the process removes them first, and then ends it as it would have.
+// SIGPIPE and SIGXFSZ are ignored instead: a message that cannot be written
+// or an output over the file size limit is an error of its own, never the
+// end of the run.
 #pragma once
 
 #include <string>

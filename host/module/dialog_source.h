@@ -1,6 +1,7 @@
 // Who answers the filter's options dialog during an import: a script (the
 // command line's options, or --dialog), the person at the terminal, or no
-// one (then the filter cannot show its dialog and imports unconverted).
+// one (then the filter cannot show its dialog and imports unconverted); and
+// who, if anyone, is asked for a file whose removable disk has gone.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "module/file_prompt.h"
 #include "plaintx.h"
 #include "scripted_user.h"
 
@@ -18,12 +20,6 @@ public:
     virtual ~DialogSource() = default;
     // The user to install for the next import (null: none), fresh each time.
     virtual const PtxUser* begin_import() = 0;
-    // The file prompt of a removable disk; null: the re-open simply fails.
-    virtual PtxFilePrompt file_prompt() { return nullptr; }
-    virtual void* file_prompt_ctx() { return nullptr; }
-    // The import's file as the user named it and as the filter sees it, so a
-    // prompt can show the user's own name.
-    virtual void naming(const std::string& /*display*/, const std::string& /*ansi*/) {}
     // The open has returned: whatever the dialog showed can go.
     virtual void end_import() {}
     // Message boxes the last import showed, in order.
@@ -31,15 +27,25 @@ public:
     // The last import's dialog ended without the user's OK or Cancel: a
     // script that ran out, so it was cancelled for them.
     virtual bool ran_out() const { return false; }
+    // The answers that do for every further file alike, once they are known:
+    // a script's actions, or the choices the person confirmed with OK.
+    virtual std::optional<std::vector<ScriptAction>> answers() const = 0;
+
+    // The prompt for a missing removable disk; null: the read fails at once.
+    FilePrompt* file_prompt() const { return prompt_.get(); }
+    void set_file_prompt(std::unique_ptr<FilePrompt> prompt) { prompt_ = std::move(prompt); }
+
+private:
+    std::unique_ptr<FilePrompt> prompt_;
 };
 
 class ScriptedDialog final : public DialogSource {
 public:
     explicit ScriptedDialog(std::vector<ScriptAction> actions) : actions_(std::move(actions)) {}
-    const std::vector<ScriptAction>& actions() const { return actions_; }
     const PtxUser* begin_import() override;
     std::vector<RecordedMessage> messages() const override;
     bool ran_out() const override;
+    std::optional<std::vector<ScriptAction>> answers() const override { return actions_; }
 
 private:
     std::vector<ScriptAction> actions_;

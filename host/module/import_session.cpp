@@ -4,11 +4,15 @@
 
 namespace ptx::host {
 
-uint16_t ImportSession::open(const std::string& ansiName) {
+uint16_t ImportSession::open(std::string_view ansiName) {
     close();
     FileSpec spec{};
-    const std::size_t n = std::min(ansiName.size(), sizeof(spec.fullName) - 1);
-    std::memcpy(spec.fullName, ansiName.data(), n);
+    // A name cut to fit would name another file.
+    if (ansiName.empty() || ansiName.size() > sizeof(spec.fullName) - 1 ||
+        ansiName.find('\0') != std::string_view::npos) {
+        return kNameDoesNotFit;
+    }
+    std::memcpy(spec.fullName, ansiName.data(), ansiName.size());
     uint16_t handle = 0;
     const uint16_t status = api_.openTextImport(&spec, &handle, nullptr, 0);
     if (status == 0) {

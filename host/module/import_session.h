@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+#include <string_view>
 
 #include "module/module_loader.h"
 
 namespace ptx::host {
+
+// The host's own status for a name the filter's file record cannot hold;
+// the filter's statuses are all below it.
+inline constexpr uint16_t kNameDoesNotFit = 0xFFFE;
 
 class ImportSession {
 public:
@@ -17,9 +21,10 @@ public:
     ImportSession& operator=(const ImportSession&) = delete;
     ~ImportSession() { close(); }
 
-    // ansiName: at most 123 bytes, code page 1252. Returns 0 or the status;
-    // after a failure nothing is open.
-    uint16_t open(const std::string& ansiName);
+    // ansiName: the arranged name, code page 1252, at most 123 bytes (see
+    // ArrangedName). Returns 0 or the status; a name that does not fit is
+    // refused with kNameDoesNotFit. After a failure nothing is open.
+    uint16_t open(std::string_view ansiName);
     // One token into buffer[0, size).
     uint16_t next(uint8_t* buffer, uint16_t size);
     void close();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "module/elf_check.h"
+
 namespace ptx::host {
 
 namespace fs = std::filesystem;
@@ -42,6 +44,7 @@ fs::path program_dir() {
 }  // namespace
 
 std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::string* error) {
+    if (!check_elf_file(path, error)) return nullptr;
     dlerror();
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -65,6 +68,7 @@ std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::s
     resolve(handle, "ptxplat_heap_info", &a.heapInfo, &optional);
     resolve(handle, "ptxplat_open_handles", &a.openHandles, &optional);
     resolve(handle, "ptxplat_set_code_pages", &a.setCodePages, &optional);
+    resolve(handle, "ptxplat_set_lf_view", &a.setLfView, &optional);
     if (!missing.empty()) {
         *error = path + " is not a plaintx filter module (missing " + missing + ")";
         return nullptr;

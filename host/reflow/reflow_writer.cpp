@@ -1,6 +1,7 @@
 #include "reflow/reflow_writer.h"
 
 #include "code_pages.h"
+#include "encoding/code_page_lookup.h"
 #include "plaintx.h"
 
 namespace ptx::host::reflow {
@@ -9,28 +10,53 @@ namespace {
 
 constexpr std::size_t kOutChunk = 16384;
 
-// A character of code page 1252 as the engine reads it: control characters
-// stand for themselves, a zero byte (padding) is nothing.
-void append_utf8(std::string& s, uint8_t b) {
-    if (b == 0) return;
-    const char32_t cp = b < 0x80 ? b : ptx::cp::kAnsiToUnicode[b];
+void append_utf8(std::string& s, char32_t cp) {
     if (cp < 0x80) {
         s.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
         s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
         s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
+    } else if (cp < 0x10000) {
         s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
         s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+UnicodeTable ansi_1252() {
+    UnicodeTable t{};
+    for (std::size_t b = 0; b < t.size(); ++b) t[b] = ptx::cp::kAnsiToUnicode[b];
+    return t;
+}
+
+// A code page's characters as the engine reads them: control characters
+// stand for themselves (a tab, a form feed, Escape), whatever pictures DOS
+// showed for them.
+UnicodeTable engine_table(uint16_t codePage) {
+    const UnicodeTable* known = code_page_unicode(codePage);
+    UnicodeTable t = known != nullptr ? *known : ansi_1252();
+    for (std::size_t b = 0; b < 0x20; ++b) t[b] = static_cast<char32_t>(b);
+    t[0x7F] = 0x7F;
+    return t;
 }
 
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 
 }  // namespace
 
-ReflowWriter::ReflowWriter(TokenWriter& inner) : inner_(inner), engine_(*this) { out_.reserve(kOutChunk + 256); }
+ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
+    : inner_(inner),
+      engine_(*this),
+      ansi_(engine_table(encoding.ansiCodePage)),
+      file_(engine_table(encoding.fileCodePage)),
+      utf8File_(encoding.fileCodePage == kUtf8CodePage) {
+    out_.reserve(kOutChunk + 256);
+}
 
 void ReflowWriter::token(const Token& token) {
     if (token.code != IT_STRING) {
@@ -46,12 +72,18 @@ void ReflowWriter::token(const Token& token) {
             continue;
         }
         current_.push_back(static_cast<char>(b));
+        // The engine reads the file's own character where it is known (a
+        // box is a box), else the filter's ANSI form of it. A zero byte is
+        // padding, nothing to read.
         if (i < token.original.size()) {
-            currentOriginal_.push_back(static_cast<char>(token.original[i]));
+            const uint8_t o = token.original[i];
+            currentOriginal_.push_back(static_cast<char>(o));
+            if (utf8File_ && o >= 0x80) utf8_.push_back(static_cast<char>(o));
+            else if (o != 0) append_utf8(utf8_, file_[o]);
         } else {
             currentKnown_ = false;
+            if (b != 0) append_utf8(utf8_, ansi_[b]);
         }
-        append_utf8(utf8_, b);
         if (current_.size() >= ReflowEngine::kMaxLineBytes) end_line(true);
     }
 }

@@ -16,7 +16,8 @@ namespace ptx::host::reflow {
 
 class ReflowWriter final : public TokenWriter, private LineSink {
 public:
-    explicit ReflowWriter(TokenWriter& inner);
+    // encoding: what the filter's text and the file's own bytes stand for.
+    explicit ReflowWriter(TokenWriter& inner, const TextEncoding& encoding = {});
     void token(const Token& token) override;
     void finish() override;
 
@@ -39,6 +40,9 @@ private:
     std::string currentOriginal_;
     bool currentKnown_ = true;
     std::string utf8_;         // the same line as the engine reads it
+    std::array<char32_t, 256> ansi_;  // the filter's text -> the engine's characters
+    std::array<char32_t, 256> file_;  // the file's own bytes -> the engine's characters
+    bool utf8File_ = false;           // the file's own bytes are UTF-8 already
     std::vector<uint8_t> out_;  // text for the writer, passed on in large pieces
     std::vector<uint8_t> outOriginal_;
     std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known

@@ -35,7 +35,6 @@ TEST(HostCli, RefusesWhatCannotBeDone) {
         const char* says;
     } rows[] = {
         {{"import", t, t, "-o", (d / "x.rtf").string()}, 2, "use --output-dir"},
-        {{"import", t, t}, 2, "several inputs need --output-dir"},
         {{"import", t, "-o", "-", "--keep-tables"}, 2, "--keep-tables needs --strip-cr"},
         {{"tokens", t, "--keep-tables"}, 2, "--keep-tables needs --strip-cr"},
         {{"import", t, "-o", "-", "--spaces", "2"}, 2, "Number of spaces must be greater than 2."},
@@ -43,10 +42,10 @@ TEST(HostCli, RefusesWhatCannotBeDone) {
         {{"import", t, "-o", "-", "--spaces", "many"}, 2, "Number of spaces invalid."},
         {{"import", t, "-o", "-", "--format", "pdf"}, 2, "--format"},
         {{"import", t, "-o", "-", "--dialog", "press 3"}, 2, "--dialog"},
-        {{"import", t, "-o", "-", "--dialog", "click 1", "--mono"}, 2, "excludes"},
-        {{"import", t, "--discard", "-o", "-"}, 2, "excludes"},
-        {{"tokens"}, 2, "file"},
-        {{"frobnicate"}, 2, "A subcommand is required"},
+        {{"import", t, "-o", "-", "--dialog", "click 1", "--mono"}, 2, "cannot be used together"},
+        {{"import", t, "--discard", "-o", "-"}, 2, "cannot be used together"},
+        {{"tokens"}, 2, "FILE"},
+        {{"frobnicate"}, 2, "is not a command"},
         {{"--module", (d / "none.so").string(), "import", t, "-o", "-"}, 4, "cannot load the filter module"},
         {{"--module", t, "info"}, 4, "cannot load the filter module"},
         {{"import", t, "-o", "-", "--dialog", "click 2"}, 3, "t.txt: cancelled"},
@@ -86,18 +85,26 @@ TEST(HostCli, MessagesNameTheFile) {
     }
 }
 
-// A file with Unix line ends still imports, and the person is told why its
-// lines run together; a DOS file gets no such word.
-TEST(HostImport, UnixLineEndsAreImportedWithAWarning) {
+// A file with Unix line ends imports as its lines; imported as it is, its
+// lines run together and the person is told why. A DOS file gets no word.
+TEST(HostImport, UnixLineEndsAreReadAsLinesOrAsTheyAreWithAWarning) {
     TempDir d;
     write_file(d / "unix.txt", "one\ntwo\n");
     write_file(d / "dos.txt", kText);
-    const RunResult unix = run_program({"import", (d / "unix.txt").string(), "-o", (d / "u.txt").string()});
+    const RunResult lines = run_program({"import", (d / "unix.txt").string(), "-o", (d / "l.txt").string()});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(read_file(d / "l.txt"), "one\ntwo\n");
+    EXPECT_EQ(lines.err, "");
+    const RunResult unix = run_program(
+        {"import", (d / "unix.txt").string(), "-o", (d / "u.txt").string(), "--line-ends", "as-is"});
     EXPECT_EQ(unix.status, 0) << unix.err;
     EXPECT_EQ(read_file(d / "u.txt"), "onetwo\n");
     EXPECT_EQ(unix.err, "plaintx: " + (d / "unix.txt").string() +
                             ": warning: its lines end in LF alone, not CR LF as in DOS files; the import "
-                            "breaks lines only at CR, so they run together\n");
+                            "breaks lines only at CR, so they run together (without --line-ends as-is they "
+                            "are read as lines)\n");
+    const RunResult bad = run_program({"import", (d / "unix.txt").string(), "--line-ends", "unix"});
+    EXPECT_EQ(bad.status, 2);
     const RunResult dos = run_program({"import", (d / "dos.txt").string(), "-o", (d / "d.txt").string()});
     EXPECT_EQ(dos.status, 0) << dos.err;
     EXPECT_EQ(dos.err, "");
@@ -133,6 +140,14 @@ TEST(HostTokens, JsonLinesOfTheImport) {
     const RunResult tiny = run_program({"tokens", (d / "t.txt").string(), "--buffer", "81"});
     EXPECT_EQ(tiny.status, 1);
     EXPECT_TRUE(contains(tiny.out, "\"name\":\"IT_ERROR\",\"hex\":\"c814\",\"status\":5320}")) << tiny.out;
+    // A buffer too small even for the status says the same.
+    for (const char* size : {"1", "2", "81"}) {
+        const RunResult r = run_program({"tokens", (d / "t.txt").string(), "--buffer", size});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "plaintx: " + (d / "t.txt").string() +
+                             ": read error after 0 bytes (the token buffer is smaller than 82 bytes)\n")
+            << size;
+    }
 }
 
 // The text of a tokens run, its strings joined.
@@ -335,10 +350,7 @@ TEST(HostBatch, ABadFileIsReportedAndTheRestGoOn) {
     const RunResult run = run_program({"import", "-r", (d / "in").string(), (d / "gone.txt").string(), "--output-dir",
                                  (d / "out").string(), "--strip-cr", "--jobs", "3"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "plaintx: " + (d / "in/0-FASTOPEN.TXT").string() +
-                           ": warning: its lines end in LF alone, not CR LF as in DOS files; the import "
-                           "breaks lines only at CR, so they run together\n"
-                           "plaintx: " + (d / "in/picture.bin").string() +
+    EXPECT_EQ(run.err, "plaintx: " + (d / "in/picture.bin").string() +
                            ": not a text file (fewer than 80 % text bytes in its first 100 bytes)\n"
                            "plaintx: " + (d / "in/sub/empty.txt").string() + ": the file is empty\n"
                            "plaintx: " + (d / "gone.txt").string() + ": file not found\n"
@@ -399,43 +411,6 @@ TEST(HostImport, CollidingOutputsAreRefused) {
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "is already the output of " + (d / "a/README.DOC").string())) << run.err;
     EXPECT_EQ(read_file(d / "out" / "README.txt"), "one\ntwo\n\nthree\n");
-}
-
-TEST(HostImport, AnInterruptLeavesNothingBehind) {
-    TempDir d;
-    fs::create_directories(d / "tmp");
-    // The import hangs in the filter, after the temporary output and the
-    // arranged name exist.
-    const std::string input = (d / (std::string(130, 'p') + ".txt")).string();
-    write_file(input, "FAKE hang\r\n");
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("TMPDIR", (d / "tmp").c_str(), 1);
-        execl(PLAINTX_PROGRAM, PLAINTX_PROGRAM, "--module", PLAINTX_FAKE_MODULE, "import", input.c_str(), "-o",
-              (d / "out.rtf").c_str(), nullptr);
-        _exit(127);
-    }
-    auto entries = [&](const fs::path& dir) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(e.path().filename().string());
-        return names;
-    };
-    bool waiting = false;
-    for (int i = 0; i < 2000 && !waiting; ++i) {
-        bool temp = false, link = false;
-        for (const auto& n : entries(d.path())) {
-            temp |= n.rfind(".out.rtf.", 0) == 0;
-            link |= n.find('-') != std::string::npos && n.rfind("plaintx-", 0) != 0;
-        }
-        waiting = temp && link;
-        if (!waiting) usleep(5000);
-    }
-    EXPECT_TRUE(waiting) << "the import never started";
-    kill(pid, SIGTERM);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
-    EXPECT_EQ(entries(d.path()), (std::vector<std::string>{fs::path(input).filename().string(), "tmp"}));
 }
 
 TEST(HostInfo, ShowsTheModulesProperties) {

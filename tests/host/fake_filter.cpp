@@ -5,13 +5,17 @@
 //   FAKE open-status STATUS        OPENTEXTIMPORT answers STATUS
 //   FAKE hang                      the first token never comes
 //   FAKE crash                     the process dies in the first token
+//   FAKE shrink | grow | touch     the file is cut to 10 bytes, grows by 10
+//                                  bytes, or gets another time, once read
 // It exports what the host looks up and nothing of the real module's logic.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "plaintx.h"
@@ -60,6 +64,17 @@ __attribute__((visibility("default"))) uint16_t OPENTEXTIMPORT(const FileSpec* s
         for (;;) pause();
     }
     if (gImport.text.rfind("FAKE crash", 0) == 0) raise(SIGKILL);
+    if (gImport.text.rfind("FAKE shrink", 0) == 0 && truncate(spec->fullName, 10) != 0) return 30;
+    if (gImport.text.rfind("FAKE grow", 0) == 0) {
+        FILE* g = std::fopen(spec->fullName, "ab");
+        if (g == nullptr) return 30;
+        std::fputs("0123456789", g);
+        std::fclose(g);
+    }
+    if (gImport.text.rfind("FAKE touch", 0) == 0) {
+        const timespec times[2] = {{0, UTIME_OMIT}, {631152000, 0}};
+        if (utimensat(AT_FDCWD, spec->fullName, times, 0) != 0) return 30;
+    }
     return 0;
 }
 

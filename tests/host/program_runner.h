@@ -25,36 +25,53 @@ struct RunResult {
     std::string err;
 };
 
-inline RunResult run_program(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+// How a run differs from a plain one.
+struct RunOptions {
+    std::vector<std::string> env;  // NAME=VALUE, added to this process's
+    std::string cwd;               // the working directory, if not this one
+    std::string stdinFile;         // standard input, if not /dev/null
+    bool stderrClosed = false;     // standard error a pipe nobody reads
+    std::vector<std::string> prefix;  // a program that runs plaintx (setpriv ...)
+};
+
+inline RunResult run_program(const std::vector<std::string>& args, const RunOptions& options) {
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    if (options.stderrClosed) ::close(errPipe[0]);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, options.stdinFile.empty() ? "/dev/null" : options.stdinFile.c_str(),
+                                     O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&fa, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, errPipe[1], 2);
     posix_spawn_file_actions_addclose(&fa, outPipe[0]);
-    posix_spawn_file_actions_addclose(&fa, errPipe[0]);
-    std::vector<std::string> all = {PLAINTX_PROGRAM};
+    if (!options.stderrClosed) posix_spawn_file_actions_addclose(&fa, errPipe[0]);
+    if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, options.cwd.c_str());
+    std::vector<std::string> all = options.prefix;
+    all.push_back(PLAINTX_PROGRAM);
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> envStore;
     for (char** e = environ; *e != nullptr; ++e) envStore.emplace_back(*e);
-    envStore.insert(envStore.end(), env.begin(), env.end());
+    envStore.insert(envStore.end(), options.env.begin(), options.env.end());
     std::vector<char*> envp;
     for (auto& e : envStore) envp.push_back(e.data());
     envp.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
     RunResult r;
-    if (rc != 0) return r;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    int open = 2;
+    if (rc != 0) {
+        ::close(outPipe[0]);
+        if (!options.stderrClosed) ::close(errPipe[0]);
+        return r;
+    }
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {options.stderrClosed ? -1 : errPipe[0], POLLIN, 0}};
+    int open = options.stderrClosed ? 1 : 2;
     while (open > 0) {
         if (poll(fds, 2, -1) < 0) break;
         for (int i = 0; i < 2; ++i) {
@@ -74,6 +91,12 @@ inline RunResult run_program(const std::vector<std::string>& args, const std::ve
     waitpid(pid, &st, 0);
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
     return r;
+}
+
+inline RunResult run_program(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    RunOptions options;
+    options.env = env;
+    return run_program(args, options);
 }
 
 inline std::string read_file(const std::filesystem::path& p) {

@@ -18,8 +18,17 @@ session=0
 screen() { tmux -L "$socket" capture-pane -p -t "s$session" 2>/dev/null || true; }
 screen_attrs() { tmux -L "$socket" capture-pane -p -e -t "s$session" 2>/dev/null || true; }
 keys() { tmux -L "$socket" send-keys -t "s$session" "$@"; }
-# A mouse click (xterm X10 report) on a 1-based row and column.
-click() { keys -H 1b 5b 4d 20 "$(printf '%x' $((32 + $2)))" "$(printf '%x' $((32 + $1)))"; }
+# A mouse click on a 1-based row and column, as a terminal reports one: the
+# button going down, then up (xterm's normal mouse reports). click_held
+# keeps the button down a moment, as a person does, so that the two reports
+# arrive apart.
+mouse_report() { keys -H 1b 5b 4d "$1" "$(printf '%x' $((32 + $3)))" "$(printf '%x' $((32 + $2)))"; }
+click() {
+  local x y
+  x=$(printf '%x' $((32 + $2))) y=$(printf '%x' $((32 + $1)))
+  keys -H 1b 5b 4d 20 "$x" "$y" 1b 5b 4d 23 "$x" "$y"
+}
+click_held() { mouse_report 20 "$1" "$2"; sleep 0.3; mouse_report 23 "$1" "$2"; }
 # Waits until the screen shows a text: polls, never measures time.
 wait_for() {
   for _ in $(seq 200); do
@@ -28,11 +37,44 @@ wait_for() {
   done
   fail "the screen never showed: $1"
 }
-# Each scenario in a session of its own on a private server.
+# Each scenario in a session of its own on a private server, 80 by 24
+# unless SIZE says otherwise. Afterwards the session's terminal modes are
+# kept in $work/stty.N.
 start() {
   session=$((session + 1))
-  tmux -L "$socket" -f /dev/null new-session -d -s "s$session" -x 80 -y 24 \
-    "env LANG=C.UTF-8 TERM=screen $* ; echo \"EXIT=\$?\"; sleep 600"
+  local size=${SIZE:-80x24}
+  tmux -L "$socket" -f /dev/null new-session -d -s "s$session" -x "${size%x*}" -y "${size#*x}" \
+    "env LANG=C.UTF-8 TERM=screen $* ; echo \"EXIT=\$?\"; stty -a > $work/stty.$session; sleep 600"
+}
+# The program's process id, once the wrapper has written it.
+cat > "$work/run.sh" <<'WRAP'
+#!/bin/sh
+echo $$ > "$PIDFILE.tmp" && mv "$PIDFILE.tmp" "$PIDFILE"
+exec "$@"
+WRAP
+chmod +x "$work/run.sh"
+wait_pid() {
+  for _ in $(seq 200); do [[ -s "$1" ]] && { cat "$1"; return 0; }; sleep 0.05; done
+  fail "the program never started"
+}
+# Lets a stopped process run in small steps until it has read more than N
+# bytes, and leaves it stopped there.
+run_until_read() {
+  local pid=$1 bytes=$2
+  kill -STOP "$pid"
+  for _ in $(seq 2000); do
+    (( $(awk '/^rchar:/ { print $2 }' "/proc/$pid/io") > bytes )) && return 0
+    kill -CONT "$pid"; sleep 0.005; kill -STOP "$pid"
+  done
+  fail "the import never read $bytes bytes"
+}
+# The terminal of the session is as a shell wants it: line mode, echo, and
+# the normal screen.
+terminal_restored() {
+  [[ -s "$work/stty.$session" ]] || { sleep 0.5; }
+  grep -qE '(^| )icanon( |$)' "$work/stty.$session" || fail "line mode was left off"
+  grep -qE '(^| )echo( |$)' "$work/stty.$session" || fail "echo was left off"
+  [[ $(tmux -L "$socket" display-message -p -t "s$session" '#{alternate_on}') == 0 ]] || fail "the alternate screen was not left"
 }
 row_of() { screen | grep -nF -- "$1" | head -1 | cut -d: -f1; }
 col_of() { screen | grep -F -- "$1" | head -1 | awk -v s="$1" '{ print index($0, s) }'; }
@@ -50,23 +92,35 @@ wait_for "[x] Remove extra carriage returns"
 screen | grep -qF "[ ] No conversion" || fail "No conversion stays checked"
 keys Down Down Space
 wait_for "[x] Replace 3"
-keys BSpace 2 Enter
+# The field's text is selected: typing replaces it, and what does not fit is
+# refused rather than drawn over the words beside it.
+keys 1 2 3
+wait_for "[x] Replace 12 or more spaces with a tab"
+keys BSpace BSpace 2 Enter
 wait_for "Ascii import filter"
 wait_for "Number of spaces must be greater"
 screen | grep -qF "[ OK ]" || fail "the message box has no OK"
 keys Enter
 wait_for "[x] Replace 2"
-keys BSpace 4 Enter
+# Sent back to the field, the refused number is replaced, not added to.
+keys 4
+wait_for "[x] Replace 4  or more"
+keys Enter
 wait_for "EXIT=0"
 grep -qF '\tab' "$work/keys.rtf" || fail "four spaces did not become tabs"
+terminal_restored
 
 # 2. Mouse and Esc: a click checks a box, a click on a disabled box does
 #    nothing, Tab reaches Cancel, Esc cancels and nothing is written.
 start "$program" import "$work/HISTORY.TXT" -o "$work/mouse.rtf"
 wait_for "Textwise import filter"
 r=$(row_of "Monospace, import as Courier"); c=$(col_of "Monospace, import as Courier")
-click "$r" "$c"
+click_held "$r" "$c"
 wait_for "[x] Monospace, import as Courier"
+# The next key leaves the click as it was (it once brought out a second one).
+keys Down
+for _ in $(seq 100); do screen_attrs | grep -qF $'\e[1;7m< OK >' && break; sleep 0.05; done
+screen | grep -qF "[x] Monospace, import as Courier" || fail "a key press undid the click on Monospace"
 screen | grep -qF "[ ] No conversion" || fail "No conversion stays checked after the click"
 r=$(row_of "Keep tables"); c=$(col_of "Keep tables")
 click "$r" "$c"
@@ -125,4 +179,66 @@ wait_for "EXIT=0"
 for i in 1 2 3; do
   cmp -s "$work/expected.txt" "$work/many-out/H$i.txt" || fail "H$i.TXT did not get the dialog's choices"
 done
+# 6. A signal while the dialog is open: the terminal is given back in line
+#    mode, with echo, on the normal screen. SIGTERM has the program's own
+#    handler (it removes temporary files); SIGUSR1 only the default.
+for sig in TERM USR1; do
+  rm -f "$work/pid"
+  start PIDFILE="$work/pid" "$work/run.sh" "$program" import "$work/HISTORY.TXT" -o "$work/signal.rtf"
+  pid=$(wait_pid "$work/pid")
+  wait_for "Textwise import filter"
+  kill -"$sig" "$pid"
+  wait_for "EXIT="
+  terminal_restored
+  [[ ! -e "$work/signal.rtf" ]] || fail "SIG$sig left an output"
+done
+
+# 7. A terminal smaller than the dialog: said so, with the options of the
+#    command line; made larger, the dialog appears; Esc cancels and the
+#    advice stays on the terminal.
+SIZE=50x12 start "$program" import "$work/HISTORY.TXT" -o "$work/small.rtf"
+wait_for "needs a terminal of"
+tmux -L "$socket" resize-window -t "s$session" -x 80 -y 24
+wait_for "Textwise import filter"
+tmux -L "$socket" resize-window -t "s$session" -x 50 -y 12
+wait_for "needs a terminal of"
+keys Escape
+wait_for "EXIT=3"
+screen | grep -qF -- "--strip-cr" || fail "the command line's options are not offered"
+terminal_restored
+
+# 8. Conversion options on a terminal, and the disk goes while the file is
+#    read: the prompt appears; one Cancel ends the import and says so.
+mkdir -p "$work/disk"
+awk 'BEGIN { for (i = 0; i < 500000; i++) printf "A line of DOS text, long enough to be read in many pieces.\r\n" }' \
+  > "$work/disk/BIG.TXT"
+rm -f "$work/pid"
+start PIDFILE="$work/pid" "$work/run.sh" "$program" import "$work/disk/BIG.TXT" -o "$work/big.txt" \
+  --strip-cr --removable "$work/disk"
+pid=$(wait_pid "$work/pid")
+run_until_read "$pid" 4000000
+mv "$work/disk/BIG.TXT" "$work/away/BIG.TXT"
+kill -CONT "$pid"
+wait_for "Insert the disk"
+screen | grep -qF "BIG.TXT" || fail "the prompt does not name the file"
+keys Escape
+wait_for "EXIT=3"
+screen | grep -qF "BIG.TXT: cancelled" || fail "no word of the cancel"
+[[ ! -e "$work/big.txt" ]] || fail "a cancelled import left an output"
+terminal_restored
+
+# 9. The same without a terminal: no prompt, and the failure says the disk
+#    or file went missing and how to run again.
+mv "$work/away/BIG.TXT" "$work/disk/BIG.TXT"
+"$program" import "$work/disk/BIG.TXT" -o "$work/big.txt" --strip-cr --removable "$work/disk" \
+  </dev/null >"$work/out" 2>"$work/err" &
+pid=$!
+run_until_read "$pid" 4000000
+mv "$work/disk/BIG.TXT" "$work/away/BIG.TXT"
+kill -CONT "$pid"
+status=0
+wait "$pid" || status=$?
+[[ $status == 1 ]] || fail "exit status $status without a terminal"
+grep -qF "went missing" "$work/err" || { cat "$work/err"; fail "the failure does not say the file went missing"; }
+grep -qF "run the import again" "$work/err" || fail "the failure does not say how to run again"
 echo "PASS"

@@ -1,0 +1,44 @@
+#include "cli/usage_errors.h"
+
+#include <regex>
+
+namespace ptx::host {
+
+namespace {
+
+// How the command line's positional arguments are called in messages.
+std::string what_is(const std::string& name) {
+    if (name == "file") return "tokens";
+    if (name == "files") return "import";
+    return name;
+}
+
+}  // namespace
+
+std::string usage_error_message(const std::string& m) {
+    static const std::regex kAtMost(R"((\S+): At Most (\d+) required but received (\d+))");
+    static const std::regex kMissing(R"((\S+): (\d+) required (\S+) missing)");
+    static const std::regex kExcludes(R"((\S+) excludes (\S+))");
+    static const std::regex kExtras(R"(The following arguments? (?:was|were) not expected: (.*))");
+    static const std::regex kRequired(R"((\S+) is required)");
+    static const std::regex kConversion(R"(Could not convert: (\S+) = (.*))");
+    std::smatch g;
+    if (m == "A subcommand is required") return "no command given: use import, preview, tokens or info (see plaintx --help)";
+    if (std::regex_match(m, g, kAtMost)) {
+        const std::string name = g[1];
+        if (name == "file") return "tokens imports one FILE, but " + g[3].str() + " were given";
+        return name + " is given " + g[3].str() + " times: give it once";
+    }
+    if (std::regex_match(m, g, kMissing)) return g[1].str() + " needs a value: " + g[1].str() + " " + g[3].str();
+    if (std::regex_match(m, g, kExcludes)) return g[2].str() + " and " + g[1].str() + " cannot be used together";
+    if (std::regex_match(m, g, kExtras)) {
+        const std::string extra = g[1];
+        if (!extra.empty() && extra[0] == '-') return "unknown option " + extra + " (see plaintx --help)";
+        return "unexpected argument " + extra + " (see plaintx --help)";
+    }
+    if (std::regex_match(m, g, kRequired)) return what_is(g[1]) + " needs a FILE to import";
+    if (std::regex_match(m, g, kConversion)) return g[1].str() + ": " + g[2].str() + " is not a number";
+    return m;
+}
+
+}  // namespace ptx::host
