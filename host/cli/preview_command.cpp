@@ -102,8 +102,7 @@ int run_preview_command(const CommandLine& cl) {
         return kExitFailed;
     }
     const FilterApi& api = module->api();
-    dialog->naming(name, arranged->ansi());
-    UserInstallation installed(api, dialog->begin_import(), dialog->file_prompt(), dialog->file_prompt_ctx());
+    UserInstallation installed(api, dialog->begin_import(), nullptr, nullptr);
     ImportSession session(api);
     const uint16_t status = session.open(arranged->ansi());
     dialog->end_import();
