@@ -14,12 +14,8 @@
 #include "conversion_model.h"
 #include "dos_text_generator.h"
 #include "import_harness.h"
-#include "scan_kernels.h"
-
-namespace ptx::filter {
-// Names the kernel in test reports.
-void PrintTo(const ScanKernel* kernel, std::ostream* os) { *os << kernel->name; }
-}  // namespace ptx::filter
+#include "support/every_kernel.h"
+#include "support/plain_text_model.h"
 
 namespace ptxtest {
 namespace {
@@ -87,30 +83,8 @@ void checkTextIsTheModelsForEveryBufferSizeAndOptionSet() {
     EXPECT_GT(imported, static_cast<int>(fileLengths().size() * kOptionSets.size() * kBufferSizes.size() / 2));
 }
 
-// Every kernel of the build in turn, as the module would run it on a
-// processor whose widest is that one.
-class EveryKernel : public testing::TestWithParam<const ptx::filter::ScanKernel*> {
-protected:
-    void SetUp() override {
-        if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " is not supported here";
-        was_ = &ptx::filter::useScanKernel(*GetParam());
-    }
-    void TearDown() override {
-        if (was_) ptx::filter::useScanKernel(*was_);
-    }
-
-private:
-    const ptx::filter::ScanKernel* was_ = nullptr;
-};
-
-std::vector<const ptx::filter::ScanKernel*> allKernels() {
-    std::vector<const ptx::filter::ScanKernel*> kernels;
-    for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
-    return kernels;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(allKernels()),
-                         [](const auto& info) { return std::string(info.param->name); });
+using ptx::test::EveryKernel;
+PTX_ON_EVERY_KERNEL(EveryKernel);
 
 TEST_P(EveryKernel, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
     checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
@@ -148,10 +122,7 @@ TEST(ConversionProperties, OptionsOffGiveTheConvertedFileWithoutLfs) {
     for (uint32_t seed = 100; seed < 130; ++seed) {
         const std::string file = generateDosText(seed, 1 + seed * 97 % 3500);
         const std::string path = dir.write("gen.txt", file);
-        std::string expected;
-        for (char c : modelBlocks(file)) {
-            if (c != '\n') expected += c;
-        }
+        const std::string expected = ptx::test::plain_import_text(file);
         for (const uint16_t bufSize : {uint16_t{82}, uint16_t{1025}}) {
             const ImportResult r = runImport(path, {}, bufSize);
             if (r.openStatus == PTX_NOT_TEXT) break;
@@ -169,10 +140,7 @@ TEST(ConversionProperties, EveryByteValueConvertsTheSameInEveryBlock) {
     while (file.size() < 100 + 3 * 1024 + 17) {
         for (int v = 1; v < 256; ++v) file += static_cast<char>(v);
     }
-    std::string expected;
-    for (char c : modelBlocks(file)) {
-        if (c != '\n') expected += c;
-    }
+    const std::string expected = ptx::test::plain_import_text(file);
     TempDir dir;
     const std::string path = dir.write("bytes.txt", file);
     for (const uint16_t bufSize : {uint16_t{82}, uint16_t{4096}}) {

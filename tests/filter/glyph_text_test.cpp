@@ -17,6 +17,7 @@
 #include "code_pages.h"
 #include "utf8_ansi.h"
 #include "conversion_model.h"
+#include "support/plain_text_model.h"
 #include "dos_text_generator.h"
 #include "import_harness.h"
 #include "writers/dos_glyphs.h"
@@ -48,7 +49,7 @@ TEST(GlyphText, EveryOtherByteOfTheFileReachesTheTextInOrder) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         const std::string file = generateDosText(seed, 3000);
         const std::string ours = without_blanks(file);
-        const std::string blocks = without_blanks(modelBlocks(file));
+        const std::string blocks = without_blanks(ptx::test::converted_blocks(file));
         // The conversion sends no other byte to a blank, and no blank to any
         // other byte: the file's other bytes and the converted ones pair one
         // for one, each converted or as it was.
