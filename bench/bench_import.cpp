@@ -1,6 +1,9 @@
 // The import's hot loops: the character source taking every byte of a file,
-// and the token loop under each option set, measured on 8 MB of generated
-// DOS text through the filter's own entry points (no module loading).
+// the token loop under each option set, and each kernel's passes under each
+// option set (against the character loop alone), measured on 8 MB of
+// generated DOS text through the filter's own entry points (no module
+// loading). PTX_BENCH_REAL=FILE adds the kernel runs on that file too (the
+// bench script builds one from real DOS files).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -15,6 +18,8 @@
 #include "bench_file.h"
 #include "character_source.h"
 #include "local_heap.h"
+#include "plain_runs.h"
+#include "scan_kernels.h"
 #include "scripted_user.h"
 
 namespace {
@@ -91,5 +96,72 @@ BENCHMARK_CAPTURE(token_loop, spaces_to_tab, "click 5; type 6 3; click 1")->Arg(
 BENCHMARK_CAPTURE(token_loop, monospace, "click 7; click 1")->Arg(4096)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(token_loop, all_options, "click 3; click 9; click 5; type 6 4; click 7; click 1")
     ->Arg(82)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+// One kernel's passes (or, with kernel null, the character loop alone)
+// under one option set, the whole import in 32768-byte calls as the plaintx
+// command makes them.
+void kernel_pass(benchmark::State& state, const ptx::filter::ScanKernel* kernel, const char* script,
+                 std::string path, uint64_t bytes) {
+    if (kernel && !kernel->supported()) {
+        state.SkipWithError("not supported by this processor");
+        return;
+    }
+    const ptx::filter::ScanKernel& was = ptx::filter::activeScanKernel();
+    if (kernel) ptx::filter::useScanKernel(*kernel);
+    const bool runs = ptx::filter::setPlainRuns(kernel != nullptr);
+    std::vector<uint8_t> buffer(32768);
+    for (auto _ : state) {
+        Import import(path, script);
+        for (;;) {
+            const uint16_t code = GETTEXTIMPORTTOKEN(import.handle(), buffer.data(), 32768);
+            if (code == IT_END_OF_FILE || code == IT_ERROR) break;
+        }
+        benchmark::ClobberMemory();
+    }
+    ptx::filter::setPlainRuns(runs);
+    ptx::filter::useScanKernel(was);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+const int kKernelPasses = [] {
+    const struct {
+        const char* name;
+        const char* script;
+    } sets[] = {
+        {"strip_cr", "click 3; click 1"},
+        {"strip_cr_tables", "click 3; click 9; click 1"},
+        {"spaces_3", "click 5; type 6 3; click 1"},
+        {"strip_cr_spaces_3", "click 3; click 5; type 6 3; click 1"},
+        {"all_options", "click 3; click 9; click 5; type 6 3; click 7; click 1"},
+    };
+    std::vector<std::pair<std::string, std::string>> files = {{"generated", ""}};
+    if (const char* real = std::getenv("PTX_BENCH_REAL")) files.emplace_back("real", real);
+    for (const auto& [fileName, filePath] : files) {
+        for (const auto& set : sets) {
+            std::vector<const ptx::filter::ScanKernel*> kernels = {nullptr};
+            for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
+            for (const ptx::filter::ScanKernel* kernel : kernels) {
+                const std::string name = std::string("kernel_pass/") + fileName + "/" + set.name + "/" +
+                                         (kernel ? kernel->name : "character_loop");
+                const std::string path = filePath;
+                const char* script = set.script;
+                benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& state) {
+                    std::string p = path;
+                    uint64_t bytes = 0;
+                    if (p.empty()) {
+                        p = ptx::bench::bench_file().path;
+                        bytes = ptx::bench::bench_file().bytes;
+                    } else if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+                        std::fseek(f, 0, SEEK_END);
+                        bytes = static_cast<uint64_t>(std::ftell(f));
+                        std::fclose(f);
+                    }
+                    kernel_pass(state, kernel, script, p, bytes);
+                })->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    return 0;
+}();
 
 }  // namespace

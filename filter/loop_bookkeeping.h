@@ -33,12 +33,13 @@ inline void storeBookkeeping(ImportState* pState, const LoopBookkeeping& b) {
 // The loop's closing bookkeeping for a character other than a space: a run
 // of three or more spaces written as spaces counts as a tab once the
 // character after it has been handled.
+// Without branches: after a run of spaces the flags are set as often as not,
+// too often for a branch to be guessed.
 inline void afterNonSpace(LoopBookkeeping& b) {
-    if (b.twoSpaces == 1) b.twoSpaces = 0;
-    if (b.threeSpaces == 1) {
-        b.threeSpaces = 0;
-        b.tabsThisLine = static_cast<int16_t>(b.tabsThisLine + 1);
-    }
+    const bool three = b.threeSpaces == 1;
+    b.tabsThisLine = static_cast<int16_t>(b.tabsThisLine + (three ? 1 : 0));
+    b.twoSpaces = b.twoSpaces == 1 ? int16_t{0} : b.twoSpaces;
+    b.threeSpaces = three ? int16_t{0} : b.threeSpaces;
 }
 
 }  // namespace ptx::filter

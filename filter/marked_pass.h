@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "byte_codes.h"
 #include "character_source.h"
@@ -21,6 +22,15 @@
 namespace ptx::filter::marked {
 
 using namespace bytes;
+
+// A word loaded from memory with its first byte lowest.
+inline uint64_t le64(uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap64(word);
+#else
+    return word;
+#endif
+}
 
 // What the pass looks at, by option: judgeCR ("Remove extra carriage
 // returns"), counted ("Keep tables": tabs and runs of spaces are counted,
@@ -47,6 +57,39 @@ struct Marks {
     static constexpr std::array<bool, 256> kStops = makeStops();
 };
 
+// The end of the run of spaces at src: eight bytes at a time, where the
+// lowest set bit of a word XOR eight spaces lies in its first other byte.
+inline const uint8_t* spacesEnd(const uint8_t* src, const uint8_t* srcEnd) {
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    while (srcEnd - src >= 8) {
+        uint64_t word;
+        std::memcpy(&word, src, sizeof word);
+        word = le64(word) ^ kSpaces;
+        if (word != 0) return src + (__builtin_ctzll(word) >> 3);
+        src += 8;
+    }
+    while (src < srcEnd && *src == SP) ++src;
+    return src;
+}
+
+// Writes n spaces at dst, and nothing after them: overlapping moves of eight
+// bytes, or of four, or single bytes (no call to memset for a run of two).
+inline void fillSpaces(uint8_t* dst, std::ptrdiff_t n) {
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    constexpr uint32_t kSpaces4 = 0x20202020u;
+    if (n >= 8) {
+        for (std::ptrdiff_t i = 0; i + 8 <= n; i += 8) std::memcpy(dst + i, &kSpaces, 8);
+        std::memcpy(dst + n - 8, &kSpaces, 8);
+    } else if (n >= 4) {
+        std::memcpy(dst, &kSpaces4, 4);
+        std::memcpy(dst + n - 4, &kSpaces4, 4);
+    } else if (n > 0) {
+        dst[0] = SP;  // one to three: the first, the middle and the last
+        dst[n / 2] = SP;
+        dst[n - 1] = SP;
+    }
+}
+
 // A run of spaces being turned into a tab, when all of it lies in the block
 // before a character that ends it: written at once as the loop would write it
 // when that character comes (one TAB, or the spaces themselves), provided the
@@ -55,8 +98,7 @@ struct Marks {
 // space by space.
 inline std::ptrdiff_t writeWholeRun(int16_t threshold, const uint8_t* src, const uint8_t* srcEnd,
                                     uint8_t*& lpBuf, const uint8_t* lpEnd, LoopBookkeeping& b) {
-    const uint8_t* end = src;
-    while (end < srcEnd && *end == SP) ++end;
+    const uint8_t* const end = spacesEnd(src, srcEnd);
     if (end == srcEnd) return 0;  // what ends the run is in the next block
     const std::ptrdiff_t run = end - src;
     const std::ptrdiff_t room = lpEnd - lpBuf;
@@ -66,28 +108,31 @@ inline std::ptrdiff_t writeWholeRun(int16_t threshold, const uint8_t* src, const
         b.tabsThisLine = static_cast<int16_t>(b.tabsThisLine + 1);
     } else {
         if (room <= run) return 0;
-        for (std::ptrdiff_t i = 0; i < run; ++i) *lpBuf++ = SP;
+        fillSpaces(lpBuf, run);
+        lpBuf += run;
     }
     b.lastChar = SP;
     return run;
 }
 
 // Spaces written as spaces while tabs are counted: as many as lie in the
-// block and fit before lpEnd, each with the loop's run bookkeeping. Only the
-// first spaces of a run can change the flags; from the third on they hold.
+// block and fit before lpEnd, with the loop's run bookkeeping for each.
 inline std::ptrdiff_t writeCountedSpaces(const uint8_t* src, const uint8_t* srcEnd, uint8_t*& lpBuf,
                                          const uint8_t* lpEnd, LoopBookkeeping& b) {
-    std::ptrdiff_t n = 0;
-    const std::ptrdiff_t most = std::min(srcEnd - src, lpEnd - lpBuf);
-    while (n < most && src[n] == SP) {
-        if (n < 3 && b.lastChar == SP && b.threeSpaces == 0) {
-            if (b.twoSpaces == 1) b.threeSpaces = 1;
-            else b.twoSpaces = 1;
+    const std::ptrdiff_t n = std::min(spacesEnd(src, srcEnd) - src, lpEnd - lpBuf);
+    // Of the n spaces, k follow a space: the first of them sets bTwoSpaces
+    // (bThreeSpaces when bTwoSpaces is set already), the second bThreeSpaces.
+    if (b.threeSpaces == 0) {
+        const std::ptrdiff_t k = n - 1 + (b.lastChar == SP ? 1 : 0);
+        if (b.twoSpaces == 1) {
+            b.threeSpaces = k >= 1 ? 1 : 0;
+        } else {
+            b.twoSpaces = k >= 1 ? int16_t{1} : b.twoSpaces;
+            b.threeSpaces = k >= 2 ? 1 : 0;
         }
-        b.lastChar = SP;
-        lpBuf[n] = SP;
-        ++n;
     }
+    b.lastChar = SP;
+    fillSpaces(lpBuf, n);
     lpBuf += n;
     return n;
 }
@@ -95,9 +140,20 @@ inline std::ptrdiff_t writeCountedSpaces(const uint8_t* src, const uint8_t* srcE
 // The bookkeeping of a plain stretch of n bytes just copied: the last byte
 // is the last character, and a character other than a space among them
 // (every byte unless the stretch is one single space) closes a run.
+// Where runs are counted the flags are set after every run of two or more,
+// too often for a branch to be guessed; elsewhere they are never set.
+template <class M>
 inline void afterPlain(const uint8_t* from, std::ptrdiff_t n, LoopBookkeeping& b) {
     b.lastChar = from[n - 1];
-    if ((b.twoSpaces | b.threeSpaces) != 0 && !(n == 1 && from[0] == SP)) afterNonSpace(b);
+    if constexpr (M::kCounted) {
+        const bool closes = n != 1 || from[0] != SP;
+        const bool three = closes && b.threeSpaces == 1;
+        b.tabsThisLine = static_cast<int16_t>(b.tabsThisLine + (three ? 1 : 0));
+        b.twoSpaces = closes && b.twoSpaces == 1 ? int16_t{0} : b.twoSpaces;
+        b.threeSpaces = three ? int16_t{0} : b.threeSpaces;
+    } else if ((b.twoSpaces | b.threeSpaces) != 0 && !(n == 1 && from[0] == SP)) {
+        afterNonSpace(b);
+    }
 }
 
 // The byte-at-a-time scan: copies bytes up to the next byte that needs a
@@ -126,7 +182,7 @@ inline uint8_t* markedPass(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) 
         if (!(M::spacesMatter && *src == SP && b.lastChar == SP)) {
             const uint8_t* const from = src;
             Scan::template copy<M>(src, srcEnd, lpBuf, lpEnd, M::kSpaceTabs && threshold <= 1);
-            if (src != from) afterPlain(from, src - from, b);
+            if (src != from) afterPlain<M>(from, src - from, b);
             if (src == srcEnd || lpBuf == lpEnd) break;
         }
         switch (*src) {

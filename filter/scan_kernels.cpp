@@ -3,6 +3,7 @@
 #include "scan_kernels.h"
 
 #include "avx2_kernels.h"
+#include "avx512_kernels.h"
 
 namespace ptx::filter {
 namespace {
@@ -10,6 +11,9 @@ namespace {
 bool always() { return true; }
 
 const ScanKernel kKernels[] = {
+#if defined(PTX_HAVE_AVX512_KERNEL)
+    {"avx512", avx512Supported, copyKeepingCRAvx2, copyJudgingCRAvx2, convertAvx2, markedPassesAvx512},
+#endif
 #if defined(PTX_HAVE_AVX2_KERNEL)
     {"avx2", avx2Supported, copyKeepingCRAvx2, copyJudgingCRAvx2, convertAvx2, markedPassesAvx2},
 #endif

@@ -274,7 +274,7 @@ int message_box(void* ctx, const char* caption, const char* text, uint16_t style
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ptx::proof::ensure_module_started();
+    ptx::test::ensure_module_started();
     Fuzz f(data, size);
     PtxUser user{&f, &next_action, &message_box};
     ptxplat_set_user(&user);

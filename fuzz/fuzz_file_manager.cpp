@@ -25,7 +25,7 @@
 #include "support/temp_dir.h"
 #include "wfs.h"
 
-using namespace ptx::proof;
+using namespace ptx::test;
 
 namespace {
 

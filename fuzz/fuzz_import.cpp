@@ -42,7 +42,7 @@
 #include "support/plain_text_model.h"
 #include "support/temp_dir.h"
 
-using namespace ptx::proof;
+using namespace ptx::test;
 
 namespace {
 

@@ -212,6 +212,15 @@ int ptxplat_mark_removable(const char *dir);
 #define PTXPLAT_UNKNOWN_CODE_PAGES (-1)
 int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi);
 
+/* Unix line ends. While on (non-zero), a file the module opens for reading
+ * is read as if each LF that no CR precedes were CR LF, so that a file with
+ * LF line ends imports exactly as the same file with CR LF line ends; CR LF
+ * and a lone CR are read as they are. Positions (FileSpec.filePos, seeks)
+ * are then positions in that view. Memory stays constant, and a file on
+ * removable media opened again lands on the same byte of the view. Off by
+ * default; takes effect for files opened after the call. */
+void ptxplat_set_lf_view(int on);
+
 /* The module's local heap, so that a host or test can prove nothing leaks. */
 typedef struct PtxHeapInfo {
     uint16_t size;        /* bytes the heap manages */
@@ -230,6 +239,7 @@ typedef int  (*PFN_ptxplat_mark_removable)(const char *);
 typedef void (*PFN_ptxplat_heap_info)(PtxHeapInfo *);
 typedef uint16_t (*PFN_ptxplat_open_handles)(void);
 typedef int  (*PFN_ptxplat_set_code_pages)(uint16_t, uint16_t);
+typedef void (*PFN_ptxplat_set_lf_view)(int);
 
 #ifdef __cplusplus
 }

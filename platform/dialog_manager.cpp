@@ -25,7 +25,7 @@
 
 #include "dialog_manager.h"
 #include "dialog_windows.h"
-#include "fault_injector.h"
+#include "fault_points.h"
 #include "user.h"
 
 namespace ptx::plat::dlg {

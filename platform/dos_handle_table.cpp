@@ -32,6 +32,7 @@ uint16_t dos_handle_adopt_file(int fd, bool exclusive, dev_t dev, ino_t ino) {
         s.dev = dev;
         s.ino = ino;
         s.ahead.drop();
+        s.view = LfView{};
         ++g_open;
         return static_cast<uint16_t>(kFirstDosHandle + i);
     }
@@ -69,6 +70,7 @@ int dos_handle_release(uint16_t handle) {
     const int fd = s->fd;
     s->fd = -1;
     s->ahead.drop();
+    lf_view_end(s->view);
     --g_open;
     return fd;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "lf_view.h"
 #include "read_ahead.h"
 
 namespace ptx::plat {
@@ -20,6 +21,7 @@ struct DosHandleSlot {
     dev_t dev = 0;
     ino_t ino = 0;
     ReadAhead ahead;
+    LfView view;  // active: reads and seeks are in the line-end view
 };
 
 // The slot of an open handle, or null.

@@ -25,6 +25,10 @@ DosResult fail_errno(int err) { return fail(dos_failure_from_errno(err)); }
 // Where the DOS pointer stands; the kernel's offset may lie ahead of it by
 // what the read-ahead holds.
 bool dos_position(DosHandleSlot& s, int64_t* pos) {
+    if (s.view.active) {
+        *pos = static_cast<int64_t>(s.view.at.view);
+        return true;
+    }
     const off_t kernel = sys().lseek(s.fd, 0, SEEK_CUR);
     if (kernel < 0) return false;
     *pos = static_cast<int64_t>(kernel) - s.ahead.unread();
@@ -75,7 +79,8 @@ DosResult Int21_Read(uint16_t handle, void* buf, uint16_t count) {
     if (s == nullptr) return fail(DOSERR_INVALID_HANDLE);
     if (count == 0) return ok(0);
     if (buf == nullptr) return fail(DOSERR_INVALID_MEMORY_BLOCK);
-    const ssize_t n = s->ahead.read(s->fd, buf, count);
+    const ssize_t n = s->view.active ? lf_view_read(s->view, s->ahead, s->fd, buf, count)
+                                     : s->ahead.read(s->fd, buf, count);
     if (n < 0) return fail(dos_transfer_error(errno, false));
     return ok(static_cast<uint16_t>(n));
 }
@@ -134,6 +139,12 @@ DosResult Int21_Lseek(uint16_t handle, uint8_t method, int32_t offset, uint32_t*
             break;
         }
         case 2: {
+            if (s->view.active) {
+                uint64_t size = 0;
+                if (!lf_view_size(s->view, s->fd, &size)) return fail(dos_transfer_error(errno, false));
+                target = static_cast<int64_t>(size) + offset;
+                break;
+            }
             struct stat st {};
             if (sys().fstat(s->fd, &st) != 0) return fail_errno(errno);
             target = static_cast<int64_t>(st.st_size) + offset;
@@ -144,6 +155,13 @@ DosResult Int21_Lseek(uint16_t handle, uint8_t method, int32_t offset, uint32_t*
     }
     // DX:AX cannot hold a position outside 0..4 GiB; refuse before moving.
     if (target < 0 || target > INT64_C(0xFFFFFFFF)) return fail(DOSERR_INVALID_FUNCTION);
+    if (s->view.active) {
+        if (!lf_view_seek(s->view, s->ahead, s->fd, static_cast<uint64_t>(target))) {
+            return fail(dos_transfer_error(errno, false));
+        }
+        if (newPos != nullptr) *newPos = static_cast<uint32_t>(target);
+        return ok(static_cast<uint16_t>(target));
+    }
     if (sys().lseek(s->fd, static_cast<off_t>(target), SEEK_SET) < 0) return fail_errno(errno);
     s->ahead.drop();
     if (newPos != nullptr) *newPos = static_cast<uint32_t>(target);

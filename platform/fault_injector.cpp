@@ -169,6 +169,4 @@ FaultHit fault_probe(const char* kind) {
     return decide(1, planned);
 }
 
-bool fault_hit(const char* kind) { return fault_probe(kind) != FaultHit::None; }
-
 }  // namespace ptx::plat

@@ -1,16 +1,21 @@
 // Fault injection over the platform's call table and its other failure
 // points, for tests, fuzzers and sweeps: count the calls of each kind, and
 // make the Nth call of a kind fail once (transient) or from then on
-// (persistent).
+// (persistent). Part of the test build of the module only (ptx_platform_faults).
 //
 // Kinds: the syscall names of syscalls.h ("open", "read", "lseek", "close",
-// ...), plus "LocalAlloc" (the local heap refuses), "prompt" (the file prompt
-// is answered: transient = Retry once, persistent = Cancel) and "DialogBox"
-// (the dialog cannot be created).
+// ...), plus the failure points of fault_points.h: "LocalAlloc", "prompt"
+// (transient = Retry once, persistent = Cancel) and "DialogBox".
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+#include "fault_points.h"
+
+#if !defined(PTX_FAULT_POINTS)
+#error "the fault injector belongs to the test build (link ptx_platform_faults)"
+#endif
 
 namespace ptx::plat {
 
@@ -33,14 +38,5 @@ public:
     uint32_t calls(const std::string& kind) const;  // calls seen of that kind
     uint32_t failures() const;                      // faults delivered
 };
-
-// Called by the platform's own failure points that are not OS calls
-// ("LocalAlloc", "prompt", "DialogBox"): true when this call must fail.
-bool fault_hit(const char* kind);
-
-// The same, telling a transient fault from a persistent one (the file prompt
-// answers Retry to the first and Cancel to the second).
-enum class FaultHit { None, Once, Always };
-FaultHit fault_probe(const char* kind);
 
 }  // namespace ptx::plat

@@ -1,6 +1,7 @@
 // The platform-configuration exports of the module (plaintx.h).
 #include "code_page.h"
 #include "dos_services.h"
+#include "lf_view.h"
 #include "local_heap.h"
 #include "module_lock.h"
 #include "open_file.h"
@@ -32,3 +33,5 @@ extern "C" int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi) {
     const ptx::plat::ModuleCall call(ptx::plat::module_lock());
     return ptx::plat::set_code_pages(oem, ansi) ? 0 : PTXPLAT_UNKNOWN_CODE_PAGES;
 }
+
+extern "C" void ptxplat_set_lf_view(int on) { ptx::plat::set_lf_view(on != 0); }

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fault_injector.h"
+#include "fault_points.h"
 
 namespace ptx::plat {
 namespace {

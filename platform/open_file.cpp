@@ -15,6 +15,7 @@
 #include "dos_errors.h"
 #include "dos_handle_table.h"
 #include "dos_services.h"
+#include "lf_view.h"
 #include "removable_media.h"
 #include "syscalls.h"
 #include "user.h"
@@ -197,6 +198,8 @@ HFILE OpenFile(const char* lpFileName, OFSTRUCT* of, uint16_t style) {
         if (created) sys().unlink(path.text);
         return fail(of, DOSERR_TOO_MANY_OPEN);
     }
+    // Only a file opened to be read is read through the line-end view.
+    if (access == O_RDONLY) lf_view_begin(dos_handle_slot(handle)->view, st);
     if (style & OF_EXIST) Int21_Close(handle);  // asked only whether it opens
     return static_cast<HFILE>(handle);
 }

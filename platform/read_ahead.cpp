@@ -75,6 +75,15 @@ ssize_t ReadAhead::read_direct(int fd, void* dst, uint16_t count) {
     return got;
 }
 
+bool ReadAhead::give_back(int fd, uint32_t count) {
+    if (count == 0) return true;
+    if (buf_ && off_ >= count) {  // every read through the buffer leaves its bytes there
+        off_ -= count;
+        return true;
+    }
+    return sys().lseek(fd, -static_cast<off_t>(count), SEEK_CUR) >= 0;  // read past the buffer
+}
+
 bool ReadAhead::sync(int fd) {
     const uint32_t behind = len_ - off_;
     if (behind != 0 && sys().lseek(fd, -static_cast<off_t>(behind), SEEK_CUR) < 0) return false;

@@ -24,6 +24,10 @@ public:
     // buffer. False (errno set) when the seek fails; nothing changes then.
     bool sync(int fd);
 
+    // Takes back the last count bytes the latest read handed out: the next
+    // read hands them out again. False (errno set) when that cannot be done.
+    bool give_back(int fd, uint32_t count);
+
     // Bytes fetched but not yet handed out.
     uint32_t unread() const { return len_ - off_; }
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "fault_injector.h"
+#include "fault_points.h"
 #include "module_lock.h"
 #include "win_types.h"
 

@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev
           libcli11-dev librapidcheck-dev pkg-config python3)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(tmux valgrind pandoc libreoffice-writer-nogui chromium poppler-utils
-             fonts-liberation fonts-dejavu-core)
+             fonts-liberation fonts-dejavu-core fonts-unifont)
 fi
 
 missing=()

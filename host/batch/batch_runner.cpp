@@ -1,123 +1,14 @@
 #include "batch/batch_runner.h"
 
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <iostream>
-#include <map>
 #include <optional>
 
-#include "import/file_name_arrangement.h"
+#include "batch/worker_pool.h"
 
 namespace ptx::host {
 
 namespace {
-
-// ---- results over a pipe ----------------------------------------------------
-
-void put_u32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-void put_u64(std::string& s, uint64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); }
-void put_str(std::string& s, const std::string& v) {
-    put_u32(s, static_cast<uint32_t>(v.size()));
-    s += v;
-}
-
-struct Reader {
-    const std::string& s;
-    std::size_t at = 0;
-    bool ok = true;
-    template <class T>
-    T get() {
-        T v{};
-        if (at + sizeof v > s.size()) {
-            ok = false;
-            return v;
-        }
-        std::memcpy(&v, s.data() + at, sizeof v);
-        at += sizeof v;
-        return v;
-    }
-    std::string str() {
-        const auto n = get<uint32_t>();
-        if (!ok || at + n > s.size()) {
-            ok = false;
-            return {};
-        }
-        std::string v = s.substr(at, n);
-        at += n;
-        return v;
-    }
-};
-
-std::string encode(uint32_t index, const FileResult& r) {
-    std::string s;
-    put_u32(s, index);
-    put_u32(s, static_cast<uint32_t>(r.outcome));
-    put_u32(s, r.opened ? 1 : 0);
-    put_u32(s, r.status);
-    put_u64(s, r.inputBytes);
-    put_u64(s, r.textBytes);
-    put_str(s, r.message);
-    put_str(s, r.note);
-    put_u32(s, static_cast<uint32_t>(r.dialogMessages.size()));
-    for (const auto& m : r.dialogMessages) {
-        put_str(s, m.caption);
-        put_str(s, m.text);
-    }
-    std::string framed;
-    put_u32(framed, static_cast<uint32_t>(s.size()));
-    return framed + s;
-}
-
-bool decode(const std::string& s, uint32_t* index, FileResult* r) {
-    Reader in{s};
-    *index = in.get<uint32_t>();
-    r->outcome = static_cast<Outcome>(in.get<uint32_t>());
-    r->opened = in.get<uint32_t>() != 0;
-    r->status = static_cast<uint16_t>(in.get<uint32_t>());
-    r->inputBytes = in.get<uint64_t>();
-    r->textBytes = in.get<uint64_t>();
-    r->message = in.str();
-    r->note = in.str();
-    const auto n = in.get<uint32_t>();
-    for (uint32_t i = 0; in.ok && i < n; ++i) {
-        RecordedMessage m;
-        m.caption = in.str();
-        m.text = in.str();
-        r->dialogMessages.push_back(std::move(m));
-    }
-    return in.ok;
-}
-
-bool write_all(int fd, const void* data, std::size_t n) {
-    const char* p = static_cast<const char*>(data);
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
-bool read_all(int fd, void* data, std::size_t n) {
-    char* p = static_cast<char*>(data);
-    while (n > 0) {
-        const ssize_t r = ::read(fd, p, n);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        p += r;
-        n -= static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
-// ---- the run ----------------------------------------------------------------
 
 // Collects results and hands them to the report in file order.
 class Collector {
@@ -162,97 +53,16 @@ private:
     bool cancelled_ = false;
 };
 
-FileResult not_attempted(const FileJob& job, bool invalidOptions) {
+// A file not imported because the run stopped: counted in the summary
+// rather than reported one by one.
+FileResult not_attempted(bool invalidOptions) {
     FileResult r;
     r.outcome = invalidOptions ? Outcome::InvalidOptions : Outcome::Cancelled;
-    // Counted in the summary rather than reported one by one.
-    (void)job;
     return r;
 }
 
-struct Worker {
-    pid_t pid = -1;
-    int tasks = -1;    // parent writes file indexes
-    int results = -1;  // parent reads results
-    long busy = -1;    // the file being imported, -1 when idle
-};
-
-[[noreturn]] void worker_main(const FilterModule& module, const std::vector<FileJob>& files,
-                              const ImportSettings& settings, const std::vector<ScriptAction>& actions, int tasks,
-                              int results) {
-    // The parent reports; a worker only imports. An interrupt reaches the
-    // whole process group, and each process removes its own temporary files.
-    for (;;) {
-        uint32_t index = 0;
-        if (!read_all(tasks, &index, sizeof index) || index >= files.size()) break;
-        ScriptedDialog dialog(actions);
-        const FileResult r = import_file(module, files[index], settings, dialog);
-        const std::string wire = encode(index, r);
-        if (!write_all(results, wire.data(), wire.size())) break;
-    }
-    release_private_dir();
-    _exit(0);
-}
-
-std::optional<Worker> spawn(const FilterModule& module, const std::vector<FileJob>& files,
-                            const ImportSettings& settings, const std::vector<ScriptAction>& actions,
-                            const std::vector<Worker>& others) {
-    int toWorker[2], fromWorker[2];
-    if (pipe(toWorker) != 0) return std::nullopt;
-    if (pipe(fromWorker) != 0) {
-        ::close(toWorker[0]);
-        ::close(toWorker[1]);
-        return std::nullopt;
-    }
-    std::cout.flush();
-    std::cerr.flush();
-    const pid_t pid = fork();
-    if (pid < 0) {
-        for (int fd : {toWorker[0], toWorker[1], fromWorker[0], fromWorker[1]}) ::close(fd);
-        return std::nullopt;
-    }
-    if (pid == 0) {
-        ::close(toWorker[1]);
-        ::close(fromWorker[0]);
-        for (const Worker& w : others) {
-            ::close(w.tasks);
-            ::close(w.results);
-        }
-        worker_main(module, files, settings, actions, toWorker[0], fromWorker[1]);
-    }
-    ::close(toWorker[0]);
-    ::close(fromWorker[1]);
-    Worker w;
-    w.pid = pid;
-    w.tasks = toWorker[1];
-    w.results = fromWorker[0];
-    return w;
-}
-
-void retire(Worker& w) {
-    if (w.tasks >= 0) ::close(w.tasks);
-    if (w.results >= 0) ::close(w.results);
-    int status = 0;
-    if (w.pid > 0) waitpid(w.pid, &status, 0);
-    w = Worker{};
-}
-
-std::string ended_message(const FileJob& job, pid_t pid) {
-    int status = 0;
-    std::string why = "the import process ended unexpectedly";
-    // Its pipe closes a moment before the kernel reports it dead: wait a
-    // little for the cause, but never hang on a worker that lingers.
-    pid_t reaped = 0;
-    for (int tries = 0; tries < 1000 && reaped == 0; ++tries) {
-        reaped = waitpid(pid, &status, WNOHANG);
-        if (reaped == 0) usleep(10 * 1000);
-    }
-    if (reaped == pid && WIFSIGNALED(status)) {
-        why += std::string(" (") + strsignal(WTERMSIG(status)) + ")";
-    }
-    return job.input + ": " + why;
-}
-
+// The result pump: files go to idle workers in order, results come back to
+// the collector as they finish, until every file has one.
 void run_parallel(const FilterModule& module, const std::vector<FileJob>& files, std::size_t first,
                   const ImportSettings& settings, const std::vector<ScriptAction>& actions, unsigned jobs,
                   Collector& collector) {
@@ -261,97 +71,33 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
 
-    std::vector<Worker> workers;
     std::size_t next = first;
-    std::size_t outstanding = 0;
-    const std::size_t count = std::min<std::size_t>(jobs, files.size() - first);
-
-    auto assign = [&](Worker& w) {
-        while (next < files.size() && collector.stopped()) {
-            collector.add(next, not_attempted(files[next], false));
-            ++next;
-        }
-        if (next >= files.size()) return false;
-        const auto index = static_cast<uint32_t>(next);
-        if (!write_all(w.tasks, &index, sizeof index)) return false;
-        w.busy = static_cast<long>(next++);
-        ++outstanding;
-        return true;
-    };
-
-    for (std::size_t i = 0; i < count; ++i) {
-        auto w = spawn(module, files, settings, actions, workers);
-        if (!w) break;
-        workers.push_back(*w);
-    }
-    if (workers.empty()) {
-        // No process could be made: import here instead.
-        for (; next < files.size(); ++next) {
-            ScriptedDialog dialog(actions);
-            FileResult r = collector.stopped() ? not_attempted(files[next], false)
-                                               : import_file(module, files[next], settings, dialog);
-            collector.note(r);
-            collector.add(next, std::move(r));
-        }
-        sigaction(SIGPIPE, &previous, nullptr);
-        return;
-    }
-    for (Worker& w : workers) assign(w);
-
-    while (outstanding > 0) {
-        std::vector<pollfd> fds;
-        std::vector<std::size_t> which;
-        for (std::size_t i = 0; i < workers.size(); ++i) {
-            if (workers[i].busy >= 0) {
-                fds.push_back({workers[i].results, POLLIN, 0});
-                which.push_back(i);
-            }
-        }
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        for (std::size_t k = 0; k < fds.size(); ++k) {
-            if (fds[k].revents == 0) continue;
-            Worker& w = workers[which[k]];
-            const auto busy = static_cast<std::size_t>(w.busy);
-            uint32_t length = 0;
-            std::string wire;
-            bool ok = read_all(w.results, &length, sizeof length);
-            if (ok) {
-                wire.resize(length);
-                ok = read_all(w.results, wire.data(), length);
-            }
-            uint32_t index = 0;
-            FileResult r;
-            if (ok) ok = decode(wire, &index, &r) && index == busy;
-            --outstanding;
-            w.busy = -1;
-            if (!ok) {
-                FileResult lost;
-                lost.outcome = Outcome::Failed;
-                lost.message = ended_message(files[busy], w.pid);
-                retire(w);
-                collector.add(busy, std::move(lost));
-                if (auto fresh = spawn(module, files, settings, actions, workers)) {
-                    w = *fresh;
-                    assign(w);
+    {
+        WorkerPool pool(module, files, settings, actions,
+                        static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first)));
+        auto feed = [&] {
+            while (next < files.size() && pool.has_idle()) {
+                if (collector.stopped()) {
+                    collector.add(next++, not_attempted(false));
+                } else if (pool.assign(next)) {
+                    ++next;
                 }
-                continue;
             }
+        };
+        feed();
+        while (pool.busy() > 0) {
+            auto [index, r] = pool.next_result();
             collector.note(r);
-            collector.add(busy, std::move(r));
-            assign(w);
+            collector.add(index, std::move(r));
+            feed();
         }
     }
-    for (Worker& w : workers) {
-        if (w.pid > 0) retire(w);
-    }
-    // Files left when every worker was lost.
+    // No process could be made, or every worker was lost: the rest is
+    // imported here.
     for (; next < files.size(); ++next) {
-        FileResult r;
-        r.outcome = Outcome::Failed;
-        r.message = files[next].input + ": not imported (no worker process)";
+        ScriptedDialog dialog(actions);
+        FileResult r = collector.stopped() ? not_attempted(false) : import_file(module, files[next], settings, dialog);
+        collector.note(r);
         collector.add(next, std::move(r));
     }
     sigaction(SIGPIPE, &previous, nullptr);
@@ -369,7 +115,7 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
     std::optional<std::vector<ScriptAction>> actions;
     for (; i < files.size(); ++i) {
         if (collector.stopped()) {
-            collector.add(i, not_attempted(files[i], outcome.invalidOptions));
+            collector.add(i, not_attempted(outcome.invalidOptions));
             continue;
         }
         actions = dialog.answers();

@@ -52,17 +52,17 @@ std::string first_word(int argc, char** argv) {
 std::string code_page_list() {
     std::string list;
     for (uint16_t cp : dos_code_pages()) list += (list.empty() ? "" : ", ") + std::to_string(cp);
-    return list;
+    return list + ", 1252 (a Windows file)";
 }
 
 // A DOS code page the host knows, or 0.
 uint16_t parse_code_page(const std::string& v) {
     if (v.empty() || v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos) return 0;
     const auto n = static_cast<uint16_t>(std::stoul(v));
-    return is_dos_code_page(n) ? n : 0;
+    return is_dos_code_page(n) || n == 1252 ? n : 0;
 }
 
-void add_conversion_options(CLI::App* cmd, ConversionOptions* c) {
+void add_conversion_options(CLI::App* cmd, ConversionOptions* c, bool withDialog = true) {
     cmd->add_flag("--strip-cr", c->stripCr, "Remove extra carriage returns: join the lines of each paragraph");
     cmd->add_flag("--keep-tables", c->keepTables, "Keep tables, lists and indents as is (with --strip-cr)");
     cmd->add_option_function<std::string>(
@@ -70,6 +70,7 @@ void add_conversion_options(CLI::App* cmd, ConversionOptions* c) {
            "Replace runs of N or more spaces with a tab (N from 3 to 79)")
         ->type_name("N");
     cmd->add_flag("--mono", c->mono, "Monospace: import as Courier");
+    if (!withDialog) return;
     auto* dialog = cmd->add_option_function<std::string>(
         "--dialog", [c](const std::string& v) { c->dialogScript = v; },
         "Answer the options dialog with SCRIPT, e.g. \"click 3; click 5; type 6 4; click 1\"");
@@ -160,6 +161,15 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
                        "Treat files below DIR as on removable media (closed between reads, "
                        "asked for again when missing)")
         ->type_name("DIR");
+    import->add_option_function<std::string>(
+              "--line-ends",
+              [&c](const std::string& v) {
+                  if (v != "dos" && v != "as-is") throw CLI::ValidationError("--line-ends", "must be dos or as-is");
+                  c.lineEndsAsIs = v == "as-is";
+              },
+              "dos: a file whose lines end in LF alone is read with CR LF line ends (the default); "
+              "as-is: read as it is, its lines run together")
+        ->type_name("MODE");
     import->add_flag("--discard", c.discard, "Import and throw the text away (measures the filter alone)")
         ->excludes(output)
         ->excludes(outputDir)
@@ -186,6 +196,20 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
     import->add_flag("--ansi", c.codePage.ansi,
                      "Write the filter's ANSI text as it is (box drawing as + - |) instead of the file's characters");
 
+    auto* preview = app.add_subcommand(
+        "preview", "Write a page that shows FILE as a DOS screen did beside the document the options give, "
+                   "with what became of each line end and why");
+    preview->add_option("file", c.inputs, "The file to preview")->required()->expected(1)->type_name("FILE");
+    preview->add_option("-o,--output", c.output,
+                        "The page (default: FILE's name with .preview.html); a long file's further pages "
+                        "go beside it as NAME-2.html, NAME-3.html, ...")
+        ->type_name("PAGE");
+    add_conversion_options(preview, &c.conversion, false);
+    preview->add_option("--lines-per-page", c.linesPerPage, "Lines of the file on one page (default 1000)")
+        ->check(CLI::Range(std::size_t{10}, std::size_t{100000}))
+        ->type_name("N");
+    preview->add_flag("--force", c.force, "Replace pages that exist");
+
     auto* info = app.add_subcommand("info", "Show the filter module's name, description, exports and heap");
 
     try {
@@ -200,7 +224,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
         std::string message = usage_error_message(e.what());
         if (const std::string word = first_word(argc, argv);
             std::string(e.what()) == "A subcommand is required" && !word.empty()) {
-            message = word + " is not a command: use import, tokens or info (see plaintx --help)";
+            message = word + " is not a command: use import, preview, tokens or info (see plaintx --help)";
         }
         say(message);
         return kExitUsage;
@@ -208,6 +232,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
     if (tokens->parsed()) c.command = Command::Tokens;
     else if (import->parsed()) c.command = Command::Import;
     else if (info->parsed()) c.command = Command::Info;
+    else if (preview->parsed()) c.command = Command::Preview;
     if (const auto refusal = check_names(c, output->count() > 0, outputDir->count() > 0)) {
         say(*refusal);
         return kExitUsage;

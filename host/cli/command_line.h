@@ -1,6 +1,7 @@
 // The command line of plaintx, parsed with CLI11 into plain settings.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace ptx::host {
 
-enum class Command { Tokens, Import, Info };
+enum class Command { Tokens, Import, Info, Preview };
 
 struct CommandLine {
     Command command = Command::Import;
@@ -31,6 +32,8 @@ struct CommandLine {
     std::optional<uint16_t> buffer;
     std::vector<std::string> removable;
     CodePageRequest codePage;  // --codepage, --ansi
+    bool lineEndsAsIs = false;  // --line-ends as-is: no line-end view for Unix files
+    std::size_t linesPerPage = 1000;  // preview
 };
 
 // Parses argv. Returns the exit status when the program is to end at once

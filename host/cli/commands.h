@@ -1,4 +1,4 @@
-// The three commands of the program. Each returns the exit status.
+// The commands of the program. Each returns the exit status.
 #pragma once
 
 #include <memory>
@@ -12,6 +12,7 @@ namespace ptx::host {
 int run_tokens_command(const CommandLine& cl);
 int run_import_command(const CommandLine& cl);
 int run_info_command(const CommandLine& cl);
+int run_preview_command(const CommandLine& cl);
 
 // Checks of the import options shared by tokens and import; prints the
 // refusal and returns false when the options cannot be given to the dialog.

@@ -59,6 +59,7 @@ int run_import_command(const CommandLine& cl) {
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(kImportBufferSize);
     settings.force = cl.force;
+    settings.unixLinesAsDos = !cl.lineEndsAsIs;
     settings.codePage = cl.codePage;
     settings.reflow = cl.conversion.reflow;
     unsigned workers = cl.jobs;
@@ -77,7 +78,8 @@ int run_import_command(const CommandLine& cl) {
         run_batch(*module, jobs, settings, *dialog, workers, [&](const FileJob& job, const FileResult& r) {
             if (!r.note.empty()) progress.message("plaintx: " + printable(job.input + ": " + r.note));
             if (!r.message.empty() && r.outcome != Outcome::InvalidOptions) progress.message("plaintx: " + printable(r.message));
-            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input)) {
+            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input) &&
+                !reads_unix_lines_as_dos(module->api(), settings, job.input)) {
                 progress.message("plaintx: " + printable(unix_line_ends_warning(job.input)));
             }
             progress.advance(r.inputBytes);

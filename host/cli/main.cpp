@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
         case Command::Tokens: return run_tokens_command(cl);
         case Command::Import: return run_import_command(cl);
         case Command::Info: return run_info_command(cl);
+        case Command::Preview: return run_preview_command(cl);
         }
     } catch (const std::exception& e) {
         say(e.what());

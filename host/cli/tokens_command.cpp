@@ -51,6 +51,7 @@ int run_tokens_command(const CommandLine& cl) {
     job.format = OutputFormat::Tokens;
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(4096);
+    settings.unixLinesAsDos = false;  // the tokens of the file as it is, for host developers
     const FileResult r = import_file(*module, job, settings, *dialog);
     switch (r.outcome) {
     case Outcome::Imported: return kExitOk;

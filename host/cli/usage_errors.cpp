@@ -23,7 +23,7 @@ std::string usage_error_message(const std::string& m) {
     static const std::regex kRequired(R"((\S+) is required)");
     static const std::regex kConversion(R"(Could not convert: (\S+) = (.*))");
     std::smatch g;
-    if (m == "A subcommand is required") return "no command given: use import, tokens or info (see plaintx --help)";
+    if (m == "A subcommand is required") return "no command given: use import, preview, tokens or info (see plaintx --help)";
     if (std::regex_match(m, g, kAtMost)) {
         const std::string name = g[1];
         if (name == "file") return "tokens imports one FILE, but " + g[3].str() + " were given";

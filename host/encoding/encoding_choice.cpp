@@ -1,5 +1,12 @@
 #include "encoding/encoding_choice.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "encoding/code_page_guess.h"
 #include "module/module_loader.h"
 
 namespace ptx::host {
@@ -22,10 +29,97 @@ EncodingChoice dos_choice(uint16_t codePage, bool ansi) {
     return c;
 }
 
+// The file's first bytes; empty when it cannot be read (the import then
+// says why).
+std::vector<uint8_t> first_bytes(const std::string& path, bool* complete) {
+    std::vector<uint8_t> bytes(kGuessSample);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::size_t n = 0;
+    if (fd >= 0) {
+        while (n < bytes.size()) {
+            const ssize_t r = ::read(fd, bytes.data() + n, bytes.size() - n);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) break;
+            n += static_cast<std::size_t>(r);
+        }
+        ::close(fd);
+    }
+    *complete = n < bytes.size();
+    bytes.resize(n);
+    return bytes;
+}
+
+std::string page_name(uint16_t codePage) {
+    switch (codePage) {
+    case 737: return "737 (Greek)";
+    case 775: return "775 (Baltic)";
+    case 850: return "850 (Western European)";
+    case 852: return "852 (Central European)";
+    case 855: return "855 (Cyrillic)";
+    case 857: return "857 (Turkish)";
+    case 860: return "860 (Portuguese)";
+    case 861: return "861 (Icelandic)";
+    case 862: return "862 (Hebrew)";
+    case 863: return "863 (Canadian French)";
+    case 865: return "865 (Nordic)";
+    case 866: return "866 (Russian)";
+    case 869: return "869 (Greek)";
+    case 1252: return "Windows-1252";
+    default: return std::to_string(codePage);
+    }
+}
+
 }  // namespace
 
-EncodingChoice choose_encoding(const std::string& /*path*/, const CodePageRequest& request) {
-    return dos_choice(request.codePage != 0 ? request.codePage : 437, request.ansi);
+// A Windows-1252 file: the module's identity pair passes its bytes through.
+EncodingChoice windows_choice(bool ansi) {
+    EncodingChoice c;
+    c.text.fileCodePage = 1252;
+    c.text.ansiCodePage = 1252;
+    c.text.glyphs = !ansi;
+    c.moduleOem = 1252;
+    c.moduleAnsi = 1252;
+    return c;
+}
+
+EncodingChoice choose_encoding(const std::string& path, const CodePageRequest& request) {
+    if (request.codePage == 1252) return windows_choice(request.ansi);
+    if (request.codePage != 0) return dos_choice(request.codePage, request.ansi);
+    bool complete = false;
+    const std::vector<uint8_t> sample = first_bytes(path, &complete);
+    const CodePageGuess guess = guess_code_page(sample, complete);
+    if (guess.utf16) {
+        EncodingChoice c = dos_choice(437, request.ansi);
+        c.refusal = "UTF-16 text, which the filter cannot read: convert it to UTF-8 first "
+                    "(iconv -f UTF-16 -t UTF-8)";
+        return c;
+    }
+    if (guess.codePage == kUtf8CodePage) {
+        // The filter's structure (line ends, blanks) comes through its
+        // default view, which takes every UTF-8 byte for text; the writers
+        // decode the file's own bytes.
+        EncodingChoice c = dos_choice(437, false);
+        c.text.fileCodePage = kUtf8CodePage;
+        c.note = std::string("UTF-8 text") + (guess.byteOrderMark ? " (with a byte-order mark)" : "") +
+                 ", not a DOS file: imported with its own characters";
+        if (request.ansi) {
+            c.refusal = "UTF-8 text, not a DOS file: --ansi would garble its characters; import it without --ansi";
+        }
+        return c;
+    }
+    if (guess.codePage == 1252) {
+        EncodingChoice c = windows_choice(request.ansi);
+        c.note = "Windows-1252 text, not a DOS file: imported with its own characters (--codepage 437 if it is DOS text)";
+        return c;
+    }
+    EncodingChoice c = dos_choice(guess.codePage, request.ansi);
+    if (guess.codePage != 437) {
+        c.note = "taken as code page " + page_name(guess.codePage) + " (guessed from its text; --codepage 437 if wrong)";
+    } else if (guess.close != 0) {
+        c.note = "code page uncertain (437 or " + page_name(guess.close) + "): imported as 437; --codepage " +
+                 std::to_string(guess.close) + " chooses the other";
+    }
+    return c;
 }
 
 ModuleCodePages::ModuleCodePages(const FilterApi& api, EncodingChoice& choice) : api_(api) {

@@ -1,8 +1,6 @@
 #include "import/atomic_output.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -30,23 +28,6 @@ std::string folder_of(const std::string& target) {
 std::string hidden_name(const std::string& dir, const std::string& target) {
     return (fs::path(dir) / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
 }
-
-// Holds back every catchable signal while a temporary name is made and
-// registered, or given up, so that none falls between the two.
-class SignalsHeld {
-public:
-    SignalsHeld() {
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_BLOCK, &all, &previous_);
-    }
-    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-    SignalsHeld(const SignalsHeld&) = delete;
-    SignalsHeld& operator=(const SignalsHeld&) = delete;
-
-private:
-    sigset_t previous_;
-};
 
 bool unnamed_files_allowed() {
     // For the file systems where they misbehave, and for the tests of the
@@ -115,6 +96,7 @@ void AtomicOutput::discard() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     if (!temp_.empty()) {
+        SignalsHeld held;
         ::unlink(temp_.c_str());
         unregister_cleanup(temp_);
         temp_.clear();

@@ -41,8 +41,9 @@ public:
 
     void release() {
         if (!path_.empty() && owner_ == getpid()) {
-            unregister_cleanup(path_);
+            SignalsHeld held;
             ::rmdir(path_.c_str());
+            unregister_cleanup(path_);
         }
         if (lock_ >= 0 && owner_ == getpid()) ::close(lock_);
         lock_ = -1;
@@ -58,6 +59,7 @@ public:
             // The directory's own name must be short, plain ANSI.
             const auto ansi = utf8_to_ansi(tmpl);
             if (!ansi || ansi->size() > kMaxAnsiName - 24) continue;
+            SignalsHeld held;
             if (mkdtemp(tmpl.data()) != nullptr) {
                 path_ = tmpl;
                 owner_ = getpid();
@@ -150,11 +152,18 @@ std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::
     const std::string link = dir + "/" + std::to_string(getpid()) + "-" + std::to_string(++counter);
     std::error_code ec;
     const fs::path target = fs::absolute(path, ec);
-    if (ec || ::symlink(target.c_str(), link.c_str()) != 0) {
-        *error = "cannot link " + link + " to the file: " + std::strerror(errno);
+    if (ec) {
+        *error = "cannot link " + link + " to the file: " + ec.message();
         return std::nullopt;
     }
-    register_cleanup(link, false);
+    {
+        SignalsHeld held;
+        if (::symlink(target.c_str(), link.c_str()) != 0) {
+            *error = "cannot link " + link + " to the file: " + std::strerror(errno);
+            return std::nullopt;
+        }
+        register_cleanup(link, false);
+    }
     return ArrangedName(*utf8_to_ansi(link), link);
 }
 
@@ -165,6 +174,7 @@ ArrangedName::ArrangedName(ArrangedName&& other) noexcept
 
 ArrangedName::~ArrangedName() {
     if (!link_.empty()) {
+        SignalsHeld held;
         ::unlink(link_.c_str());
         unregister_cleanup(link_);
     }

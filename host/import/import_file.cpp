@@ -9,6 +9,7 @@
 #include "import/atomic_output.h"
 #include "import/file_state.h"
 #include "import/file_name_arrangement.h"
+#include "import/line_end_check.h"
 #include "import/original_text.h"
 #include "module/import_session.h"
 #include "reflow/reflow_writer.h"
@@ -26,7 +27,29 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path) {
+    return settings.unixLinesAsDos && api.setLfView != nullptr && has_unix_line_ends(path);
+}
+
 namespace {
+
+// The module reads through the line-end view for as long as this lives: a
+// file on removable media is opened again for every block.
+class LfViewDuring {
+public:
+    LfViewDuring(const FilterApi& api, bool on) : api_(api), on_(on) {
+        if (on_) api_.setLfView(1);
+    }
+    ~LfViewDuring() {
+        if (on_) api_.setLfView(0);
+    }
+    LfViewDuring(const LfViewDuring&) = delete;
+    LfViewDuring& operator=(const LfViewDuring&) = delete;
+
+private:
+    const FilterApi& api_;
+    bool on_;
+};
 
 FileResult failure(const std::string& message, uint16_t status = 0) {
     FileResult r;
@@ -119,6 +142,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
                                prompt);
     // The person said Cancel when asked for the file's disk.
     auto prompt_cancelled = [prompt] { return prompt != nullptr && prompt->cancelled(); };
+    const LfViewDuring lfView(api, reads_unix_lines_as_dos(api, settings, job.input));
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;

@@ -21,7 +21,13 @@ struct ImportSettings {
     bool force = false;  // an existing output may be replaced
     CodePageRequest codePage;  // --codepage, --ansi
     bool reflow = false;  // the host's layout-aware reflow decides the paragraphs
+    // A file whose lines end in LF alone is read through the module's
+    // line-end view, as the same file with CR LF line ends.
+    bool unixLinesAsDos = true;
 };
+
+// Whether the import of path reads it through the line-end view.
+bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path);
 
 struct FileJob {
     std::string input;   // as the user named it (UTF-8)

@@ -1,5 +1,6 @@
 #include "import/interrupt_cleanup.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -84,6 +85,14 @@ void install_interrupt_cleanup() {
         sigaction(sig, &sa, nullptr);
     }
 }
+
+SignalsHeld::SignalsHeld() {
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &previous_);
+}
+
+SignalsHeld::~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 void register_cleanup(const std::string& path, bool isDirectory) {
     if (path.size() >= sizeof(Entry::path)) return;

@@ -18,7 +18,7 @@ bool has_unix_line_ends(const std::string& path) {
 std::string unix_line_ends_warning(const std::string& name) {
     return name +
            ": warning: its lines end in LF alone, not CR LF as in DOS files; the import breaks lines "
-           "only at CR, so they run together";
+           "only at CR, so they run together (without --line-ends as-is they are read as lines)";
 }
 
 }  // namespace ptx::host

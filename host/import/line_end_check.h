@@ -1,7 +1,8 @@
 // A look at an input's own line ends. The filter breaks paragraphs at CR
 // only and drops every LF, as DOS text wants; a file with Unix line ends
-// (LF alone) would come out as one run of text, and the person should hear
-// why rather than find out in the document.
+// (LF alone) is therefore read through the module's line-end view, and one
+// imported as it is (--line-ends as-is) comes out as one run of text, which
+// the person should hear about rather than find out in the document.
 #pragma once
 
 #include <string>

@@ -68,6 +68,7 @@ std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::s
     resolve(handle, "ptxplat_heap_info", &a.heapInfo, &optional);
     resolve(handle, "ptxplat_open_handles", &a.openHandles, &optional);
     resolve(handle, "ptxplat_set_code_pages", &a.setCodePages, &optional);
+    resolve(handle, "ptxplat_set_lf_view", &a.setLfView, &optional);
     if (!missing.empty()) {
         *error = path + " is not a plaintx filter module (missing " + missing + ")";
         return nullptr;

@@ -1,7 +1,8 @@
 # Checks the built module from the outside, as a loader or a packager sees it:
 # its dynamic symbol table holds exactly the six entry points and the
 # ptxplat_* functions of the public header, and its .plaintx_module section
-# holds the module properties.
+# holds the module properties. The fault injector of the test build is not
+# in it: no symbol of it, and none of its messages.
 #
 #   cmake -DMODULE=libplaintx.so -DHEADER=plaintx.h -DNM=nm -DOBJCOPY=objcopy
 #         -DWORK=dir -P check_module.cmake
@@ -42,6 +43,13 @@ if(count LESS 7)
 endif()
 if(NOT exported STREQUAL expected)
   message(FATAL_ERROR "exported symbols differ\n  exported: ${exported}\n  expected: ${expected}")
+endif()
+
+execute_process(COMMAND ${NM} -C ${MODULE} OUTPUT_VARIABLE allSymbols ERROR_QUIET)
+string(REGEX MATCHALL "[^\n]*(fault_probe|FaultInjector|FaultPlan)[^\n]*" faultSymbols "${allSymbols}")
+file(STRINGS ${MODULE} faultTexts REGEX "FaultInjector")
+if(faultSymbols OR faultTexts)
+  message(FATAL_ERROR "the shipped module carries the fault injector:\n  ${faultSymbols}${faultTexts}")
 endif()
 
 set(dump ${WORK}/plaintx_module_section.txt)

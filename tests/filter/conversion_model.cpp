@@ -2,24 +2,9 @@
 
 #include <algorithm>
 
-#include "code_page.h"
+#include "support/plain_text_model.h"
 
 namespace ptxtest {
-
-std::string modelBlocks(const std::string& file) {
-    std::string out = file;
-    std::size_t at = 0;
-    std::size_t block = 100;
-    while (at < out.size()) {
-        const std::size_t end = std::min(out.size(), at + block);
-        for (std::size_t i = at; i < end && out[i] != 0; ++i) {
-            out[i] = static_cast<char>(ptx::cp::kOemToAnsi[static_cast<unsigned char>(out[i])]);
-        }
-        at = end;
-        block = 1024;
-    }
-    return out;
-}
 
 namespace {
 
@@ -145,7 +130,7 @@ private:
 }  // namespace
 
 std::string modelText(const std::string& file, const Options& opts) {
-    const std::string converted = modelBlocks(file);
+    const std::string converted = ptx::test::converted_blocks(file);
     return Model(converted, opts).run();
 }
 

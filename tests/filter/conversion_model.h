@@ -10,11 +10,6 @@
 
 namespace ptxtest {
 
-// The file as the conversion sees it: the first 100 bytes, then blocks of
-// 1024, each converted from OEM to ANSI up to its first zero byte; the bytes
-// after that zero keep their OEM values.
-std::string modelBlocks(const std::string& file);
-
 // The text the host receives for the whole file.
 std::string modelText(const std::string& file, const Options& opts);
 

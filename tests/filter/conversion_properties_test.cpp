@@ -15,6 +15,7 @@
 #include "dos_text_generator.h"
 #include "import_harness.h"
 #include "scan_kernels.h"
+#include "support/plain_text_model.h"
 
 namespace ptx::filter {
 // Names the kernel in test reports.
@@ -148,10 +149,7 @@ TEST(ConversionProperties, OptionsOffGiveTheConvertedFileWithoutLfs) {
     for (uint32_t seed = 100; seed < 130; ++seed) {
         const std::string file = generateDosText(seed, 1 + seed * 97 % 3500);
         const std::string path = dir.write("gen.txt", file);
-        std::string expected;
-        for (char c : modelBlocks(file)) {
-            if (c != '\n') expected += c;
-        }
+        const std::string expected = ptx::test::plain_import_text(file);
         for (const uint16_t bufSize : {uint16_t{82}, uint16_t{1025}}) {
             const ImportResult r = runImport(path, {}, bufSize);
             if (r.openStatus == PTX_NOT_TEXT) break;
@@ -169,10 +167,7 @@ TEST(ConversionProperties, EveryByteValueConvertsTheSameInEveryBlock) {
     while (file.size() < 100 + 3 * 1024 + 17) {
         for (int v = 1; v < 256; ++v) file += static_cast<char>(v);
     }
-    std::string expected;
-    for (char c : modelBlocks(file)) {
-        if (c != '\n') expected += c;
-    }
+    const std::string expected = ptx::test::plain_import_text(file);
     TempDir dir;
     const std::string path = dir.write("bytes.txt", file);
     for (const uint16_t bufSize : {uint16_t{82}, uint16_t{4096}}) {

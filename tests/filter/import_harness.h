@@ -1,7 +1,6 @@
-// Runs whole imports through the exported entry points, the way a host does,
-// and checks on every call what no host should ever see: a byte written past
-// the buffer, an empty string token, an import that does not end, a heap or
-// a handle that is not given back.
+// Whole imports through the exported entry points, the way a host does, for
+// the filter's tests: the shared runner of tests/support, in the filter
+// tests' terms, with every broken contract reported as a failure.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "plaintx.h"
+#include "support/temp_dir.h"
 
 namespace ptxtest {
 
@@ -25,21 +25,7 @@ struct Options {
 // The clicks and entries that make the dialog choose opts, then OK.
 std::string dialogScript(const Options& opts);
 
-// A directory of its own under the system's temporary directory, removed
-// with everything in it at the end of its life.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    // Writes bytes to a new file and returns its path.
-    std::string write(const std::string& name, const std::string& bytes) const;
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using TempDir = ptx::test::TempDir;
 
 FileSpec fileSpecFor(const std::string& path);
 
@@ -56,14 +42,15 @@ struct ImportResult {
     std::vector<uint16_t> codes() const;
 };
 
-// Opens path with the dialog answered by `script` (empty: no user installed,
-// so no dialog), and runs the import to its end with buffers of bufSize.
-// Each call is made on two imports of the same file side by side, into
-// buffers filled with complementary patterns: a byte that comes out equal in
-// both was written, so the exact extent of every payload is known, file zero
-// bytes included. Failures are reported through GoogleTest.
-ImportResult runImportScripted(const std::string& path, const std::string& script, uint16_t bufSize);
+// Runs the import of path to its end with buffers of bufSize, the dialog
+// answered with opts (runImportWithoutDialog: no user is installed, so the
+// dialog cannot be shown),
+// through the shared import runner, which makes every call twice into
+// buffers of different patterns and so knows the exact extent of every
+// payload, zero bytes of the file included. Broken contracts, an import that
+// does not end and anything not given back are reported through GoogleTest.
 ImportResult runImport(const std::string& path, const Options& opts, uint16_t bufSize);
+ImportResult runImportWithoutDialog(const std::string& path, uint16_t bufSize);
 
 std::string hex(const std::string& bytes);
 

@@ -42,7 +42,7 @@ TEST(Preamble, RulerAloneWithoutMonospaceAndNoneWithoutADialog) {
     EXPECT_EQ(confirmed.codes(), (std::vector<uint16_t>{IT_TAB_RULER, IT_STRING, IT_END_OF_FILE}));
     // No user installed: the dialog cannot be created, the import goes on
     // with every option off and no preamble.
-    const ImportResult noDialog = runImportScripted(path, "", 256);
+    const ImportResult noDialog = runImportWithoutDialog(path, 256);
     EXPECT_EQ(noDialog.openStatus, 0);
     EXPECT_EQ(noDialog.codes(), (std::vector<uint16_t>{IT_STRING, IT_END_OF_FILE}));
     EXPECT_EQ(noDialog.text(), "text");

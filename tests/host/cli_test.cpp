@@ -44,6 +44,8 @@ TEST(HostCli, RefusesWhatCannotBeDone) {
         {{"import", t, "-o", "-", "--dialog", "press 3"}, 2, "--dialog"},
         {{"import", t, "-o", "-", "--dialog", "click 1", "--mono"}, 2, "cannot be used together"},
         {{"import", t, "--discard", "-o", "-"}, 2, "cannot be used together"},
+        {{"import", t, "-o", "-", "--reflow", "--strip-cr"}, 2, "--reflow and --strip-cr cannot be used together"},
+        {{"import", t, "-o", "-", "--reflow", "--spaces", "4"}, 2, "--reflow and --spaces cannot be used together"},
         {{"tokens"}, 2, "FILE"},
         {{"frobnicate"}, 2, "is not a command"},
         {{"--module", (d / "none.so").string(), "import", t, "-o", "-"}, 4, "cannot load the filter module"},
@@ -85,21 +87,69 @@ TEST(HostCli, MessagesNameTheFile) {
     }
 }
 
-// A file with Unix line ends still imports, and the person is told why its
-// lines run together; a DOS file gets no such word.
-TEST(HostImport, UnixLineEndsAreImportedWithAWarning) {
+// A file with Unix line ends imports as its lines; imported as it is, its
+// lines run together and the person is told why. A DOS file gets no word.
+TEST(HostImport, UnixLineEndsAreReadAsLinesOrAsTheyAreWithAWarning) {
     TempDir d;
     write_file(d / "unix.txt", "one\ntwo\n");
     write_file(d / "dos.txt", kText);
-    const RunResult unix = run_program({"import", (d / "unix.txt").string(), "-o", (d / "u.txt").string()});
+    const RunResult lines = run_program({"import", (d / "unix.txt").string(), "-o", (d / "l.txt").string()});
+    EXPECT_EQ(lines.status, 0) << lines.err;
+    EXPECT_EQ(read_file(d / "l.txt"), "one\ntwo\n");
+    EXPECT_EQ(lines.err, "");
+    const RunResult unix = run_program(
+        {"import", (d / "unix.txt").string(), "-o", (d / "u.txt").string(), "--line-ends", "as-is"});
     EXPECT_EQ(unix.status, 0) << unix.err;
     EXPECT_EQ(read_file(d / "u.txt"), "onetwo\n");
     EXPECT_EQ(unix.err, "plaintx: " + (d / "unix.txt").string() +
                             ": warning: its lines end in LF alone, not CR LF as in DOS files; the import "
-                            "breaks lines only at CR, so they run together\n");
+                            "breaks lines only at CR, so they run together (without --line-ends as-is they "
+                            "are read as lines)\n");
+    const RunResult bad = run_program({"import", (d / "unix.txt").string(), "--line-ends", "unix"});
+    EXPECT_EQ(bad.status, 2);
     const RunResult dos = run_program({"import", (d / "dos.txt").string(), "-o", (d / "d.txt").string()});
     EXPECT_EQ(dos.status, 0) << dos.err;
     EXPECT_EQ(dos.err, "");
+}
+
+// The reflow end to end: the paragraphs of a small manual joined, its
+// heading, rule, list and table kept, in every format, by one process or by
+// workers alike.
+TEST(HostImport, ReflowJoinsParagraphsAndKeepsTheLayout) {
+    TempDir d;
+    const std::string manual =
+        "INSTALLING\r\n"
+        "----------\r\n"
+        "Copy the files to a directory of your own and add that directory to the\r\n"
+        "PATH in AUTOEXEC.BAT, so that the program is found from any drive.\r\n"
+        "\r\n"
+        "  1. Insert the disk.\r\n"
+        "  2. Type INSTALL.\r\n"
+        "\r\n"
+        "FILE.EXE     34567   the program\r\n"
+        "FILE.DOC      8901   this manual\r\n";
+    write_file(d / "MANUAL.DOC", manual);
+    write_file(d / "COPY.DOC", manual);
+    const RunResult text = run_program({"import", (d / "MANUAL.DOC").string(), "-o", "-", "--format", "text", "--reflow"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "INSTALLING\n"
+              "----------\n"
+              "Copy the files to a directory of your own and add that directory to the PATH in AUTOEXEC.BAT, so "
+              "that the program is found from any drive.\n"
+              "\n"
+              "  1. Insert the disk.\n"
+              "  2. Type INSTALL.\n"
+              "\n"
+              "FILE.EXE     34567   the program\n"
+              "FILE.DOC      8901   this manual\n");
+    const RunResult rtf = run_program({"import", (d / "MANUAL.DOC").string(), "-o", "-", "--format", "rtf", "--reflow"});
+    EXPECT_TRUE(contains(rtf.out, "directory to the PATH in")) << rtf.out;
+    const RunResult batch = run_program({"import", (d / "MANUAL.DOC").string(), (d / "COPY.DOC").string(),
+                                         "--output-dir", (d / "out").string(), "--format", "text", "--reflow",
+                                         "--jobs", "2"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(read_file(d / "out" / "COPY.txt"), text.out);
 }
 
 TEST(HostTokens, JsonLinesOfTheImport) {
@@ -342,10 +392,7 @@ TEST(HostBatch, ABadFileIsReportedAndTheRestGoOn) {
     const RunResult run = run_program({"import", "-r", (d / "in").string(), (d / "gone.txt").string(), "--output-dir",
                                  (d / "out").string(), "--strip-cr", "--jobs", "3"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "plaintx: " + (d / "in/0-FASTOPEN.TXT").string() +
-                           ": warning: its lines end in LF alone, not CR LF as in DOS files; the import "
-                           "breaks lines only at CR, so they run together\n"
-                           "plaintx: " + (d / "in/picture.bin").string() +
+    EXPECT_EQ(run.err, "plaintx: " + (d / "in/picture.bin").string() +
                            ": not a text file (fewer than 80 % text bytes in its first 100 bytes)\n"
                            "plaintx: " + (d / "in/sub/empty.txt").string() + ": the file is empty\n"
                            "plaintx: " + (d / "gone.txt").string() + ": file not found\n"

@@ -49,8 +49,8 @@ TEST(HostCli, MistakesAreToldInOurWords) {
         std::vector<std::string> args;
         std::string says;
     } rows[] = {
-        {{}, "no command given: use import, tokens or info (see plaintx --help)"},
-        {{"frobnicate", t}, "frobnicate is not a command: use import, tokens or info (see plaintx --help)"},
+        {{}, "no command given: use import, preview, tokens or info (see plaintx --help)"},
+        {{"frobnicate", t}, "frobnicate is not a command: use import, preview, tokens or info (see plaintx --help)"},
         {{"import"}, "import needs a FILE to import (or --files-from LIST)"},
         {{"tokens"}, "tokens needs a FILE to import"},
         {{"tokens", t, t}, "tokens imports one FILE, but 2 were given"},

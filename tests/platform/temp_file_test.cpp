@@ -90,10 +90,10 @@ TEST_F(TempFileTest, DrivesPrefixesAndNamesThatDoNotFit) {
     } rows[] = {
         {'Q' | TF_FORCEDRIVE, "abc", q, "~abc"},
         {'q' | TF_FORCEDRIVE, "abcdef", q, "~abc"},           // three letters of prefix
-        {'R' | TF_FORCEDRIVE, "", dir.path().string(), "~"},  // unmapped: the system's choice
-        {'/' | TF_FORCEDRIVE, nullptr, dir.path().string(), "~"},
-        {0, "../", dir.path().string(), "~.._"},  // the prefix cannot leave the directory
-        {0, "\x01\xE9", dir.path().string(), "~_\xE9"},
+        {'R' | TF_FORCEDRIVE, "", dir.path(), "~"},  // unmapped: the system's choice
+        {'/' | TF_FORCEDRIVE, nullptr, dir.path(), "~"},
+        {0, "../", dir.path(), "~.._"},  // the prefix cannot leave the directory
+        {0, "\x01\xE9", dir.path(), "~_\xE9"},
     };
     for (const Row& r : rows) {
         char name[124];

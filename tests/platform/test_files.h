@@ -1,5 +1,6 @@
-// Scratch files for the platform tests: a private directory per test, and a
-// count of the descriptors the process holds, to prove nothing leaks.
+// Scratch files for the platform tests: a private directory per test (the
+// shared one of tests/support), and a count of the descriptors the process
+// holds, to prove nothing leaks.
 #pragma once
 
 #include <dirent.h>
@@ -12,28 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace ptx::test {
 
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "ptxplat.XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
-};
 
 inline void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

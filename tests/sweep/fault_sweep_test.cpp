@@ -35,7 +35,7 @@
 #include "support/temp_dir.h"
 #include "sweep_inputs.h"
 
-using namespace ptx::proof;
+using namespace ptx::test;
 
 namespace {
 

@@ -24,7 +24,7 @@ using namespace wfs_test;
 namespace {
 
 using Statuses = std::vector<uint16_t>;
-using Sequence = std::function<Statuses(const ScratchDir&)>;
+using Sequence = std::function<Statuses(const TempDir&)>;
 
 struct Scenario {
     const char* name;
@@ -32,7 +32,7 @@ struct Scenario {
 };
 
 // What the filter does with a file: first block, full blocks, close.
-Statuses import_read(const ScratchDir& dir) {
+Statuses import_read(const TempDir& dir) {
     write_file(dir.file("in.txt"), pattern(2000));
     FileSpec spec = make_spec(dir.file("in.txt"));
     Statuses s;
@@ -49,7 +49,7 @@ Statuses import_read(const ScratchDir& dir) {
     return s;
 }
 
-Statuses positioned(const ScratchDir& dir) {
+Statuses positioned(const TempDir& dir) {
     write_file(dir.file("data.bin"), pattern(1000));
     FileSpec spec = make_spec(dir.file("data.bin"));
     Statuses s;
@@ -69,7 +69,7 @@ Statuses positioned(const ScratchDir& dir) {
     return s;
 }
 
-Statuses create_rename_delete(const ScratchDir& dir) {
+Statuses create_rename_delete(const TempDir& dir) {
     write_file(dir.file("old.bin"), pattern(3));
     FileSpec spec = make_spec(dir.file("new.bin"));
     FileSpec target = make_spec(dir.file("old.bin"));
@@ -91,7 +91,7 @@ Statuses create_rename_delete(const ScratchDir& dir) {
 // A diskette taken out between two reads and put back: the re-open meets a
 // missing file and asks the prompt (answered by the fault plan, or not at
 // all), then finds the file again.
-Statuses disk_out_and_back(const ScratchDir& dir) {
+Statuses disk_out_and_back(const TempDir& dir) {
     const std::string home = dir.file("in.txt"), away = dir.file("away.txt");
     write_file(home, pattern(500));
     FileSpec spec = make_spec(home);
@@ -157,7 +157,7 @@ TEST_P(FaultSweep, EveryCallFailingInTurnLeavesNothingOpen) {
         for (const std::string& kind : syscall_kinds()) {
             uint32_t calls = 0;
             {
-                ScratchDir dir;
+                TempDir dir;
                 if (removable) {
                     ptx::plat::mark_removable(dir.path().c_str());
                 }
@@ -171,7 +171,7 @@ TEST_P(FaultSweep, EveryCallFailingInTurnLeavesNothingOpen) {
                 for (const bool persistent : {false, true}) {
                     SCOPED_TRACE(testing::Message() << sc.name << ": " << kind << " call " << nth
                                                     << (persistent ? " and after" : " once"));
-                    ScratchDir dir;
+                    TempDir dir;
                     if (removable) {
                         ptx::plat::mark_removable(dir.path().c_str());
                     }

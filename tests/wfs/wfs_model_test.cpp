@@ -48,7 +48,7 @@ class FileModel : public ::testing::TestWithParam<bool> {};
 TEST_P(FileModel, RandomOperationSequencesAgreeWithTheModel) {
     const bool removable = GetParam();
     reset_platform();
-    ScratchDir dir;
+    TempDir dir;
     if (removable) {
         ASSERT_TRUE(ptx::plat::mark_removable(dir.path().c_str()));
     }

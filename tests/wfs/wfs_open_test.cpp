@@ -39,8 +39,8 @@ protected:
         return of.nErrCode == ptx::plat::DOSERR_SHARING_VIOLATION;
     }
 
-    ScratchDir dir_;
-    ScratchDir removable_;
+    TempDir dir_;
+    TempDir removable_;
     uint16_t handles_ = 0;
 };
 

@@ -62,7 +62,7 @@ protected:
         }
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::string path_;
     Bytes content_;
     FileSpec spec_{};
@@ -336,7 +336,7 @@ TEST(PositionedBadRecords, NullAndUnterminatedRecordsAreRefused) {
 
 TEST(PositionedBadRecords, NullBufferWithACountIsRefusedBeforeAnyTransfer) {
     reset_platform();
-    ScratchDir dir;
+    TempDir dir;
     write_file(dir.file("f"), pattern(10));
     FileSpec spec = make_spec(dir.file("f"));
     ASSERT_EQ(FMOpenFirst(&spec, 0, 0, 1), 0);

@@ -37,7 +37,7 @@ protected:
         return handle_;
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::string path_;
     uint16_t handle_ = 0;
 };

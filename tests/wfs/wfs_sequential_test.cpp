@@ -60,7 +60,7 @@ protected:
         }
     }
 
-    ScratchDir dir_;
+    TempDir dir_;
     std::string path_;
     FileSpec spec_{};
     uint16_t handles_ = 0;

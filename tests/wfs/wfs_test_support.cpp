@@ -18,23 +18,6 @@
 
 namespace wfs_test {
 
-ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base != nullptr && *base != 0 ? base : "/tmp") + "/wfs-test-XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    // Canonical, so that a directory marked removable matches the real path.
-    path_ = std::filesystem::canonical(buf.data()).string();
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-}
-
 Bytes pattern(std::size_t size, uint32_t seed) {
     Bytes out(size);
     uint32_t x = seed * 2654435761u + 12345u;

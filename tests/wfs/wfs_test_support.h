@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
 #include "wfs.h"
 
 namespace wfs_test {
@@ -15,19 +16,7 @@ namespace wfs_test {
 using Bytes = std::vector<uint8_t>;
 
 // A fresh directory, removed with everything in it at the end of its scope.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+using TempDir = ptx::test::TempDir;
 
 // Deterministic, position-dependent content: no two nearby bytes alike.
 Bytes pattern(std::size_t size, uint32_t seed = 1);

@@ -4,7 +4,7 @@
 // RunConfig::onRunStart). One hook at a time.
 #pragma once
 
-namespace ptx::proof {
+namespace ptx::test {
 
 class DiskOutHook {
 public:
@@ -16,4 +16,4 @@ public:
     static void restart();  // the next open is the first again
 };
 
-}  // namespace ptx::proof
+}  // namespace ptx::test

@@ -20,7 +20,7 @@
 #endif
 #endif
 
-namespace ptx::proof {
+namespace ptx::test {
 namespace {
 
 constexpr uint8_t kPatternA = 0xA5;
@@ -247,7 +247,10 @@ void decode(const RunConfig& config, const Pass& a, const Pass& b, ImportResult&
             }
             if (!untouched(ca, cb, p, size))
                 out.problems.push_back(where + ": wrote beyond its " + std::to_string(p) + "-byte payload");
-            if (ca.code == IT_ERROR && g < 2) out.problems.push_back(where + ": status not written");
+            if (g < p) {
+                out.problems.push_back(where + ": wrote " + std::to_string(g) + " bytes of its " +
+                                       std::to_string(p) + "-byte payload");
+            }
             t.bytes.assign(reinterpret_cast<const char*>(ca.bytes.data()), p);
         }
         out.tokens.push_back(std::move(t));
@@ -349,4 +352,4 @@ const char* token_name(uint16_t code) {
     }
 }
 
-}  // namespace ptx::proof
+}  // namespace ptx::test

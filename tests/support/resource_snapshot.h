@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace ptx::proof {
+namespace ptx::test {
 
 struct ResourceSnapshot {
     uint16_t heapFree = 0;
@@ -28,4 +28,4 @@ struct ResourceLeak {
 
 ResourceLeak leak_between(const ResourceSnapshot& before, const ResourceSnapshot& after);
 
-}  // namespace ptx::proof
+}  // namespace ptx::test

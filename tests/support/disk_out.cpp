@@ -6,7 +6,7 @@
 
 #include "syscalls.h"
 
-namespace ptx::proof {
+namespace ptx::test {
 namespace {
 
 int g_opens = 0;
@@ -37,4 +37,4 @@ DiskOutHook::~DiskOutHook() { plat::syscall_set("open", reinterpret_cast<void*>(
 
 void DiskOutHook::restart() { g_opens = 0; }
 
-}  // namespace ptx::proof
+}  // namespace ptx::test

@@ -5,7 +5,7 @@
 #include "dos_services.h"
 #include "local_heap.h"
 
-namespace ptx::proof {
+namespace ptx::test {
 namespace {
 
 // Entries of /proc/self/fd, less the one the listing itself holds open.
@@ -46,4 +46,4 @@ std::string ResourceLeak::describe() const {
            ", DOS handles " + std::to_string(handles) + ", descriptors " + std::to_string(fds);
 }
 
-}  // namespace ptx::proof
+}  // namespace ptx::test

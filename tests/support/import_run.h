@@ -19,7 +19,7 @@
 #include "fault_injector.h"
 #include "resource_snapshot.h"
 
-namespace ptx::proof {
+namespace ptx::test {
 
 // The conversion options, given to the dialog as a user would click them.
 struct ImportOptions {
@@ -89,4 +89,4 @@ bool is_text_prefix(const std::string& part, const std::string& whole);
 uint16_t status_of(const Token& errorToken);  // the 16-bit IT_ERROR payload
 const char* token_name(uint16_t code);
 
-}  // namespace ptx::proof
+}  // namespace ptx::test

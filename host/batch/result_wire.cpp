@@ -1,0 +1,112 @@
+#include "batch/result_wire.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace ptx::host {
+
+namespace {
+
+void put_u32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
+void put_u64(std::string& s, uint64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); }
+void put_str(std::string& s, const std::string& v) {
+    put_u32(s, static_cast<uint32_t>(v.size()));
+    s += v;
+}
+
+struct Reader {
+    const std::string& s;
+    std::size_t at = 0;
+    bool ok = true;
+    template <class T>
+    T get() {
+        T v{};
+        if (at + sizeof v > s.size()) {
+            ok = false;
+            return v;
+        }
+        std::memcpy(&v, s.data() + at, sizeof v);
+        at += sizeof v;
+        return v;
+    }
+    std::string str() {
+        const auto n = get<uint32_t>();
+        if (!ok || at + n > s.size()) {
+            ok = false;
+            return {};
+        }
+        std::string v = s.substr(at, n);
+        at += n;
+        return v;
+    }
+};
+
+}  // namespace
+
+std::string encode_result(uint32_t index, const FileResult& r) {
+    std::string s;
+    put_u32(s, index);
+    put_u32(s, static_cast<uint32_t>(r.outcome));
+    put_u32(s, r.opened ? 1 : 0);
+    put_u32(s, r.status);
+    put_u64(s, r.inputBytes);
+    put_u64(s, r.textBytes);
+    put_str(s, r.message);
+    put_str(s, r.note);
+    put_u32(s, static_cast<uint32_t>(r.dialogMessages.size()));
+    for (const auto& m : r.dialogMessages) {
+        put_str(s, m.caption);
+        put_str(s, m.text);
+    }
+    std::string framed;
+    put_u32(framed, static_cast<uint32_t>(s.size()));
+    return framed + s;
+}
+
+bool decode_result(const std::string& s, uint32_t* index, FileResult* r) {
+    Reader in{s};
+    *index = in.get<uint32_t>();
+    r->outcome = static_cast<Outcome>(in.get<uint32_t>());
+    r->opened = in.get<uint32_t>() != 0;
+    r->status = static_cast<uint16_t>(in.get<uint32_t>());
+    r->inputBytes = in.get<uint64_t>();
+    r->textBytes = in.get<uint64_t>();
+    r->message = in.str();
+    r->note = in.str();
+    const auto n = in.get<uint32_t>();
+    for (uint32_t i = 0; in.ok && i < n; ++i) {
+        RecordedMessage m;
+        m.caption = in.str();
+        m.text = in.str();
+        r->dialogMessages.push_back(std::move(m));
+    }
+    return in.ok;
+}
+
+bool write_all(int fd, const void* data, std::size_t n) {
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, std::size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+        const ssize_t r = ::read(fd, p, n);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        p += r;
+        n -= static_cast<std::size_t>(r);
+    }
+    return true;
+}
+
+}  // namespace ptx::host

@@ -1,0 +1,58 @@
+// Worker processes that import the files they are handed, one at a time (the
+// filter serves one thread, so parallel imports need processes of their
+// own). The pool hands out files and gives back results as they come; a
+// worker that dies costs only its file and is replaced.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "import/import_file.h"
+
+namespace ptx::host {
+
+class WorkerPool {
+public:
+    // Up to size workers, fewer when no more processes can be made. Each
+    // answers the dialog with actions.
+    WorkerPool(const FilterModule& module, const std::vector<FileJob>& files, const ImportSettings& settings,
+               std::vector<ScriptAction> actions, unsigned size);
+    ~WorkerPool();  // the workers finish their file and end
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    bool has_idle() const;
+    std::size_t busy() const;
+
+    // Hands files[index] to an idle worker. False when none could take it
+    // (a worker found dead is then retired).
+    bool assign(std::size_t index);
+
+    // Waits for the next result of a busy worker: the file's index and its
+    // result. Call only while busy() > 0.
+    std::pair<std::size_t, FileResult> next_result();
+
+private:
+    struct Worker {
+        pid_t pid = -1;
+        int tasks = -1;    // this process writes file indexes
+        int results = -1;  // and reads results
+        long busy = -1;    // the file being imported, -1 when idle
+        bool live() const { return pid > 0; }
+    };
+
+    bool spawn(Worker* into);
+    static void retire(Worker& w);
+    FileResult lost(std::size_t index, pid_t pid) const;
+
+    const FilterModule& module_;
+    const std::vector<FileJob>& files_;
+    const ImportSettings& settings_;
+    std::vector<ScriptAction> actions_;
+    std::vector<Worker> workers_;
+};
+
+}  // namespace ptx::host

@@ -1,0 +1,243 @@
+// plaintx preview FILE: pages that show the file as a DOS screen did beside
+// the document its options give, line for line, with what became of each
+// line end and which rule decided it. The import runs as for a document; the
+// file itself is read beside it for the screen and for the rules.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/status_messages.h"
+#include "code_pages.h"
+#include "import/ansi_text.h"
+#include "import/atomic_output.h"
+#include "import/file_name_arrangement.h"
+#include "import/import_file.h"
+#include "module/import_session.h"
+#include "module/module_loader.h"
+#include "plaintx.h"
+#include "preview/preview_builder.h"
+#include "writers/token_names.h"
+
+namespace ptx::host {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+std::string options_label(const ConversionOptions& o) {
+    std::string s;
+    auto add = [&s](const std::string& part) { s += (s.empty() ? "" : " ") + part; };
+    if (o.stripCr) add("--strip-cr");
+    if (o.keepTables) add("--keep-tables");
+    if (o.spaces) add("--spaces " + *o.spaces);
+    if (o.mono) add("--mono");
+    return s.empty() ? "no conversion" : s;
+}
+
+// The lines of the file as the splitter counts them: the number of pages is
+// known before the first is written, so every page can link to the last.
+bool count_lines(std::FILE* f, uint64_t* lines) {
+    RawLineSplitter splitter(0);
+    std::vector<RawLine> found;
+    std::vector<uint8_t> buf(1 << 16);
+    *lines = 0;
+    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
+        splitter.feed(std::span<const uint8_t>(buf.data(), n), &found);
+        *lines += found.size();
+        found.clear();
+    }
+    splitter.finish(&found);
+    *lines += found.size();
+    return !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
+}
+
+// A preview of a large file has many pages, each held open until all are
+// written; let the process have the descriptors that takes.
+void raise_file_limit() {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) == 0 && r.rlim_cur < r.rlim_max) {
+        r.rlim_cur = r.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &r);
+    }
+}
+
+}  // namespace
+
+int run_preview_command(const CommandLine& cl) {
+    const ConversionOptions& options = cl.conversion;
+    if (!check_conversion_options(options)) return kExitUsage;
+    const std::string& name = cl.inputs.front();
+    std::string error;
+    const auto dialog = make_dialog_source(options, false, &error);
+    if (!dialog) {
+        std::cerr << "plaintx: " << error << "\n";
+        return kExitUsage;
+    }
+    const auto module = find_module(cl.modulePath, &error);
+    if (!module) {
+        std::cerr << "plaintx: " << error << "\n";
+        return kExitNoModule;
+    }
+    if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::cerr << "plaintx: " << name << ": is a directory\n";
+        return kExitFailed;
+    }
+    const std::string first = cl.output.empty() ? base_name(name) + ".preview.html" : cl.output;
+
+    auto arranged = ArrangedName::arrange(name, &error);
+    if (!arranged) {
+        std::cerr << "plaintx: " << name << ": " << error << "\n";
+        return kExitFailed;
+    }
+    const FilterApi& api = module->api();
+    UserInstallation installed(api, dialog->begin_import(), nullptr, nullptr);
+    ImportSession session(api);
+    const uint16_t status = session.open(arranged->ansi());
+    dialog->end_import();
+    if (status != 0) {
+        const auto messages = dialog->messages();
+        if (status == PTX_CANCELLED && dialog->ran_out() && !messages.empty()) {
+            std::cerr << "plaintx: " << name << ": " << one_line(ansi_to_utf8(messages.front().text)) << "\n";
+            return kExitUsage;
+        }
+        std::cerr << "plaintx: " << open_failure_message(name, status) << "\n";
+        return status == PTX_CANCELLED ? kExitCancelled : kExitFailed;
+    }
+
+    File file(std::fopen(name.c_str(), "rb"));
+    uint64_t lineCount = 0;
+    if (!file || !count_lines(file.get(), &lineCount)) {
+        std::cerr << "plaintx: " << name << ": cannot read it: " << std::strerror(errno) << "\n";
+        return kExitFailed;
+    }
+    const std::size_t perPage = cl.linesPerPage;
+    const std::size_t pageCount = std::max<uint64_t>(1, (lineCount + perPage - 1) / perPage);
+
+    // The document's text as the import delivers it.
+    uint16_t readStatus = 0;
+    uint64_t textBytes = 0;
+    std::vector<uint8_t> buffer(kImportBufferSize);
+    TextStream document([&](std::string* chunk) {
+        for (;;) {
+            std::memset(buffer.data(), 0, buffer.size());
+            const uint16_t code = session.next(buffer.data(), static_cast<uint16_t>(buffer.size()));
+            if (code == IT_STRING) {
+                const std::size_t n = string_extent(buffer.data(), buffer.size());
+                chunk->assign(reinterpret_cast<const char*>(buffer.data()), n);
+                textBytes += n;
+                return true;
+            }
+            if (code == IT_END_OF_FILE) return false;
+            if (code == IT_ERROR) {
+                readStatus = static_cast<uint16_t>(buffer[0] | (buffer[1] << 8));
+                if (readStatus == 0) readStatus = 0xFFFF;
+                return false;
+            }
+        }
+    });
+
+    raise_file_limit();
+    PreviewPage page;
+    page.fileName = name;
+    page.options = options_label(options);
+    // The code pages the module converts with: the screen shows the OEM
+    // page, the rules see the ANSI bytes the conversion makes.
+    const cp::OemAnsiPair& pages = cp::default_oem_ansi_pair();
+    page.codePage = std::to_string(pages.oem);
+    page.monospace = options.mono;
+    page.count = pageCount;
+    std::vector<AtomicOutput> outputs;
+    std::vector<PreviewRow> rows;
+    rows.reserve(perPage);
+    bool failed = false;
+    auto write_page = [&] {
+        if (failed) return;
+        const std::size_t n = outputs.size() + 1;
+        auto rel = [&](std::size_t k) { return base_name(preview_page_path(first, k)); };
+        page.number = n;
+        page.links = {};
+        if (n > 1) page.links.first = rel(1), page.links.previous = rel(n - 1);
+        if (n < pageCount) page.links.next = rel(n + 1), page.links.last = rel(pageCount);
+        auto out = AtomicOutput::create(preview_page_path(first, n), cl.force, &error);
+        if (!out) {
+            failed = true;
+            return;
+        }
+        const std::string html = render_preview_page(page, rows);
+        for (std::size_t at = 0; at < html.size();) {
+            const ssize_t w = ::write(out->fd(), html.data() + at, html.size() - at);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) {
+                error = "cannot write " + preview_page_path(first, n) + ": " + std::strerror(errno);
+                failed = true;
+                return;
+            }
+            at += static_cast<std::size_t>(w);
+        }
+        outputs.push_back(std::move(*out));
+        rows.clear();
+    };
+
+    FilterChoice choice{std::span<const uint8_t, 256>(pages.oem_to_ansi, 256)};
+    choice.stripCr = options.stripCr;
+    choice.keepTables = options.stripCr && options.keepTables;
+    if (options.spaces) choice.spaces = static_cast<unsigned>(std::stoul(*options.spaces));
+    PreviewBuilder builder(filter_line_end_rules(choice), std::span<const uint16_t, 256>(pages.oem_to_unicode, 256),
+                           document, [&](PreviewRow&& row) {
+                               rows.push_back(std::move(row));
+                               if (rows.size() == perPage && outputs.size() + 1 < pageCount) write_page();
+                           });
+    std::vector<uint8_t> chunk(1 << 16);
+    for (std::size_t n; !failed && (n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
+        builder.feed(std::span<const uint8_t>(chunk.data(), n));
+    }
+    if (std::ferror(file.get())) {
+        std::cerr << "plaintx: " << name << ": cannot read it: " << std::strerror(errno) << "\n";
+        return kExitFailed;
+    }
+    if (!failed) builder.finish();
+    // What the import still holds after the file's last line is read to its end.
+    while (!failed && document.take() >= 0) {
+    }
+    if (readStatus != 0) {
+        std::cerr << "plaintx: " << read_error_message(name, readStatus, textBytes) << "\n";
+        return kExitFailed;
+    }
+    if (!failed) write_page();
+    while (!failed && outputs.size() < pageCount) write_page();  // the file shrank while it was read
+    if (failed) {
+        std::cerr << "plaintx: " << name << ": " << error << "\n";
+        return kExitFailed;
+    }
+    for (auto& out : outputs) {
+        if (!out.commit(&error)) {
+            std::cerr << "plaintx: " << name << ": " << error << "\n";
+            return kExitFailed;
+        }
+    }
+    const PreviewCounts& c = builder.counts();
+    std::cerr << "plaintx: " << name << ": " << c.lines << " lines: " << c.kinds[0] << " kept, " << c.kinds[1]
+              << " joined, " << c.kinds[2] << " joined without a space";
+    if (c.unexplained > 0) std::cerr << ", " << c.unexplained << " whose rule is not known";
+    std::cerr << "; " << first;
+    if (pageCount > 1) std::cerr << " and " << pageCount - 1 << " more pages beside it";
+    std::cerr << "\n";
+    if (builder.lost()) {
+        std::cerr << "plaintx: " << name << ": warning: the document ended before the file's text did\n";
+    }
+    return kExitOk;
+}
+
+}  // namespace ptx::host

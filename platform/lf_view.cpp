@@ -1,0 +1,233 @@
+// The line-end view: reading, seeking, and the places remembered across a
+// close.
+#include "lf_view.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "syscalls.h"
+
+namespace ptx::plat {
+namespace {
+
+constexpr uint8_t kCr = 0x0D;
+constexpr uint8_t kLf = 0x0A;
+
+bool g_on = false;
+
+bool same_file(const LfFileKey& a, const LfFileKey& b) {
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && a.mtime.tv_sec == b.mtime.tv_sec &&
+           a.mtime.tv_nsec == b.mtime.tv_nsec;
+}
+
+// The last place of the few files closed most recently: a file on removable
+// media is closed after every read and opened again at the same place.
+struct Remembered {
+    bool used = false;
+    LfFileKey file;
+    LfPlace place;
+};
+std::array<Remembered, 8> g_remembered;
+std::size_t g_nextRemembered = 0;
+
+const LfPlace* remembered_place(const LfFileKey& file) {
+    for (const Remembered& r : g_remembered) {
+        if (r.used && same_file(r.file, file)) return &r.place;
+    }
+    return nullptr;
+}
+
+void remember(const LfFileKey& file, const LfPlace& place) {
+    for (Remembered& r : g_remembered) {
+        if (r.used && same_file(r.file, file)) {
+            r.place = place;
+            return;
+        }
+    }
+    g_remembered[g_nextRemembered] = {true, file, place};
+    g_nextRemembered = (g_nextRemembered + 1) % g_remembered.size();
+}
+
+// One view byte forward from p over the file byte c (when p owes no LF).
+void step(LfPlace& p, uint8_t c) {
+    ++p.raw;
+    if (c == kLf && !p.afterCr) {
+        p.pendingLf = true;  // its CR read; the LF itself is the next view byte
+        p.afterCr = false;
+    } else {
+        p.afterCr = c == kCr;
+    }
+    ++p.view;
+}
+
+// Walks from `from` until the view position reaches target or the file
+// ends; *ended says whether it ended first (the place is then at the end).
+// The descriptor's offset is put back where it was.
+bool walk_from(int fd, LfPlace from, uint64_t target, LfPlace* out, bool* ended) {
+    LfPlace p = from;
+    *ended = false;
+    if (sys().lseek(fd, static_cast<off_t>(p.raw), SEEK_SET) < 0) return false;
+    uint8_t chunk[4096];
+    ssize_t n = 0;
+    ssize_t i = 0;
+    while (p.view < target) {
+        if (p.pendingLf) {  // the LF whose CR stands before it
+            p.pendingLf = false;
+            ++p.view;
+            continue;
+        }
+        if (i == n) {
+            n = sys().read(fd, chunk, sizeof chunk);
+            i = 0;
+            if (n < 0) {
+                if (errno == EINTR) {
+                    n = 0;
+                    continue;
+                }
+                return false;
+            }
+            if (n == 0) {
+                *ended = true;
+                break;
+            }
+        }
+        step(p, chunk[i++]);
+    }
+    *out = p;
+    return true;
+}
+
+bool walk(int fd, LfPlace from, uint64_t target, LfPlace* out, bool* ended) {
+    const off_t saved = sys().lseek(fd, 0, SEEK_CUR);
+    if (saved < 0) return false;
+    const bool walked = walk_from(fd, from, target, out, ended);
+    const int err = errno;
+    if (sys().lseek(fd, saved, SEEK_SET) < 0) return false;
+    errno = err;
+    return walked;
+}
+
+}  // namespace
+
+void set_lf_view(bool on) { g_on = on; }
+
+bool lf_view_on() { return g_on; }
+
+void lf_view_begin(LfView& view, const struct ::stat& st) {
+    view = LfView{};
+    if (!g_on) return;
+    view.active = true;
+    view.file = {st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+}
+
+ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t count) {
+    auto* const out = static_cast<uint8_t*>(dst);
+    LfPlace p = view.at;
+    uint16_t produced = 0;
+    if (count > 0 && p.pendingLf) {
+        out[produced++] = kLf;
+        p.pendingLf = false;
+        ++p.view;
+    }
+    if (produced < count) {
+        // Each file byte gives one view byte or two, so reading as many as
+        // remain to fill never runs short before the end of the file; the
+        // bytes whose view lies past count go back to the read-ahead.
+        const uint16_t want = static_cast<uint16_t>(count - produced);
+        uint8_t* const raw = out + produced;
+        const ssize_t n = ahead.read(fd, raw, want);
+        if (n < 0) return -1;  // nothing consumed, the owed LF still owed
+        // How many file bytes fit, and the place after them.
+        std::size_t fit = 0;
+        uint16_t len = 0;
+        bool half = false;  // the last fitting byte is a lone LF of which only the CR fits
+        bool afterCr = p.afterCr;
+        for (; fit < static_cast<std::size_t>(n); ++fit) {
+            const uint8_t c = raw[fit];
+            const bool lone = c == kLf && !afterCr;
+            if (len + (lone ? 2 : 1) > want) {
+                if (lone && len + 1 == want) {
+                    half = true;
+                    ++fit;
+                    len = want;
+                }
+                break;
+            }
+            len = static_cast<uint16_t>(len + (lone ? 2 : 1));
+            afterCr = c == kCr;
+        }
+        if (!ahead.give_back(fd, static_cast<uint32_t>(n - static_cast<ssize_t>(fit)))) return -1;
+        // Spread the fitting bytes out in place, from the back: a byte's
+        // view position is never before its own.
+        std::size_t w = len;
+        for (std::size_t i = fit; i-- > 0;) {
+            const uint8_t c = raw[i];
+            const bool prevCr = i > 0 ? raw[i - 1] == kCr : p.afterCr;
+            const bool lone = c == kLf && !prevCr;
+            if (half && i == fit - 1) {
+                raw[--w] = kCr;
+            } else if (lone) {
+                raw[--w] = kLf;
+                raw[--w] = kCr;
+            } else {
+                raw[--w] = c;
+            }
+        }
+        produced = static_cast<uint16_t>(produced + len);
+        p.raw += fit;
+        p.view += len;
+        p.afterCr = half ? false : afterCr;
+        p.pendingLf = half;
+    }
+    view.lastRead = view.at;
+    view.at = p;
+    return produced;
+}
+
+bool lf_view_seek(LfView& view, ReadAhead& ahead, int fd, uint64_t target) {
+    // The nearest known place at or before the target.
+    LfPlace from{};
+    const LfPlace* known[] = {&view.at, &view.lastRead, remembered_place(view.file)};
+    for (const LfPlace* c : known) {
+        if (c != nullptr && c->view <= target && c->view >= from.view) from = *c;
+    }
+    LfPlace p;
+    bool ended = false;
+    if (!walk(fd, from, target, &p, &ended)) return false;
+    if (ended) {
+        // Past the end of the view: past the end of the file by as much.
+        p.raw += target - p.view;
+        p.view = target;
+        p.afterCr = false;
+    }
+    if (sys().lseek(fd, static_cast<off_t>(p.raw), SEEK_SET) < 0) return false;
+    ahead.drop();
+    view.at = p;
+    view.lastRead = p;
+    return true;
+}
+
+bool lf_view_size(LfView& view, int fd, uint64_t* size) {
+    // From the furthest known place that still lies within the file.
+    LfPlace from{};
+    const LfPlace* known[] = {&view.at, &view.lastRead};
+    for (const LfPlace* c : known) {
+        if (c->raw <= static_cast<uint64_t>(view.file.size) && c->view >= from.view) from = *c;
+    }
+    LfPlace end;
+    bool ended = false;
+    if (!walk(fd, from, UINT64_MAX, &end, &ended)) return false;
+    *size = end.view;
+    return true;
+}
+
+void lf_view_end(LfView& view) {
+    if (view.active) remember(view.file, view.at);
+    view = LfView{};
+}
+
+}  // namespace ptx::plat

@@ -1,0 +1,129 @@
+// plaintx preview run as a user runs it: every line end of real and random
+// files explained by a rule under every option set, long files in pages,
+// and failures that leave no page behind.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <regex>
+
+#include "program_runner.h"
+
+namespace ptx::host::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::vector<std::string>> kOptionSets = {
+    {}, {"--strip-cr"}, {"--strip-cr", "--keep-tables"}, {"--strip-cr", "--keep-tables", "--spaces", "3"},
+    {"--strip-cr", "--spaces", "5", "--mono"},
+};
+
+RunResult preview(const fs::path& input, const fs::path& page, std::vector<std::string> options) {
+    std::vector<std::string> args = {"preview", input.string(), "-o", page.string(), "--force"};
+    args.insert(args.end(), options.begin(), options.end());
+    return run_program(args);
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
+// DOS text of many shapes: paragraphs, indents, tables with tabs and
+// spaces, rules, hyphens, tags, empty and blank lines, lone CRs and LFs,
+// zero bytes and box drawing.
+std::string random_file(std::mt19937& rng) {
+    static const std::vector<std::string> pieces = {
+        "word", "Word", " ", "  ", "   ", "    ", "\t", "\t\t", "-", "\xC4\xC4\xC4", "\xB3", "<b>", "<",
+        "\r\n", "\r\n", "\r\n", "\r\n\r\n", "\r", "\n", std::string(1, '\0'), "\x07", "\xDA\xBF", ".",
+    };
+    std::string s;
+    const std::size_t n = 50 + rng() % 400;
+    for (std::size_t i = 0; i < n; ++i) s += pieces[rng() % pieces.size()];
+    return s;
+}
+
+TEST(PreviewProgram, EveryLineEndOfRealAndRandomFilesHasItsRule) {
+    TempDir d;
+    std::vector<fs::path> files;
+    for (const char* name : {"HISTORY.TXT", "PROHST.HLP", "ANSI.DOC", "FASTOPEN.TXT"}) files.push_back(data_file(name));
+    std::mt19937 rng(2026);
+    for (int i = 0; i < 30; ++i) {
+        files.push_back(d / ("R" + std::to_string(i) + ".TXT"));
+        write_file(files.back(), "Text " + random_file(rng));
+    }
+    for (const auto& f : files) {
+        const std::string bytes = read_file(f);
+        for (const auto& options : kOptionSets) {
+            const RunResult r = preview(f, d / "p.html", options);
+            ASSERT_EQ(r.status, 0) << f << " " << r.err;
+            EXPECT_EQ(r.err.find("not known"), std::string::npos) << f << ": " << r.err;
+            EXPECT_EQ(r.err.find("warning"), std::string::npos) << f << ": " << r.err;
+            const std::string page = read_file(d / "p.html");
+            // One row a line of the file, one decision a CR.
+            EXPECT_EQ(count(page, "data-kind=\""), count(bytes, "\r")) << f;
+            EXPECT_EQ(count(page, "k-unknown\""), 0u) << f;
+        }
+    }
+}
+
+TEST(PreviewProgram, ALongFileIsWrittenInLinkedPages) {
+    TempDir d;
+    std::string file;
+    for (int i = 1; i <= 2500; ++i) file += "Line " + std::to_string(i) + " of a long file\r\n";
+    write_file(d / "LONG.TXT", file);
+    const RunResult r = run_program({"preview", (d / "LONG.TXT").string(), "-o", (d / "long.html").string(),
+                                     "--strip-cr", "--lines-per-page", "1000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("2500 lines"), std::string::npos) << r.err;
+    const std::string p1 = read_file(d / "long.html"), p2 = read_file(d / "long-2.html"), p3 = read_file(d / "long-3.html");
+    EXPECT_FALSE(fs::exists(d / "long-4.html"));
+    EXPECT_EQ(count(p1, "<div class=\"row\""), 1000u);
+    EXPECT_EQ(count(p2, "<div class=\"row\""), 1000u);
+    EXPECT_EQ(count(p3, "<div class=\"row\""), 500u);
+    EXPECT_NE(p2.find("id=\"L1001\""), std::string::npos);
+    EXPECT_NE(p2.find("rel=\"prev\" href=\"long.html\""), std::string::npos);
+    EXPECT_NE(p2.find("rel=\"next\" href=\"long-3.html\""), std::string::npos);
+    EXPECT_NE(p1.find("rel=\"last\" href=\"long-3.html\""), std::string::npos);
+    EXPECT_EQ(p3.find("rel=\"next\""), std::string::npos);
+    EXPECT_NE(p3.find("page 3 of 3"), std::string::npos);
+}
+
+TEST(PreviewProgram, FailuresSayWhyAndWriteNoPage) {
+    TempDir d;
+    write_file(d / "A.TXT", "one\r\ntwo\r\n");
+    write_file(d / "old.html", "old");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+        fs::path page;
+    };
+    const std::vector<Case> cases = {
+        {{(d / "MISSING.TXT").string(), "-o", (d / "m.html").string()}, 1, "file not found", d / "m.html"},
+        {{(d / "A.TXT").string(), "-o", (d / "k.html").string(), "--keep-tables"}, 2, "--keep-tables needs --strip-cr", d / "k.html"},
+        {{(d / "A.TXT").string(), "-o", (d / "s.html").string(), "--spaces", "2"}, 2, "greater than 2", d / "s.html"},
+        {{d.path().string(), "-o", (d / "dir.html").string()}, 1, "is a directory", d / "dir.html"},
+        {{(d / "A.TXT").string(), "-o", (d / "old.html").string()}, 1, "exists (use --force", d / "old.html"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"preview"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const RunResult r = run_program(args);
+        EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        if (c.page.filename() == "old.html") {
+            EXPECT_EQ(read_file(c.page), "old");
+        } else {
+            EXPECT_FALSE(fs::exists(c.page)) << c.page;
+        }
+    }
+    // Nothing half written is left beside the pages.
+    for (const auto& e : fs::directory_iterator(d.path())) {
+        EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    }
+}
+
+}  // namespace
+}  // namespace ptx::host::test
