@@ -428,18 +428,23 @@ TEST(HostBatch, WorkersWriteWhatOneProcessWrites) {
 TEST(HostBatch, AWorkerThatDiesCostsOnlyItsFile) {
     TempDir d;
     write_file(d / "a.txt", "first\r");
-    write_file(d / "crash.txt", "FAKE crash\r\n");
+    // Its name too long for the filter: the worker dies with a link made.
+    const std::string crash = (d / (std::string(130, 'c') + ".txt")).string();
+    write_file(crash, "FAKE crash\r\n");
     write_file(d / "c.txt", "third\r");
-    const RunResult run = run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "a.txt").string(),
-                                       (d / "crash.txt").string(), (d / "c.txt").string(), "--output-dir",
-                                       (d / "out").string(), "--jobs", "2", "--format", "text"});
+    fs::create_directories(d / "tmp");
+    const RunResult run = run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "a.txt").string(), crash,
+                                       (d / "c.txt").string(), "--output-dir", (d / "out").string(), "--jobs", "2",
+                                       "--format", "text"},
+                                      {"TMPDIR=" + (d / "tmp").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "plaintx: " + (d / "crash.txt").string() +
+    EXPECT_TRUE(fs::is_empty(d / "tmp")) << "the dead worker's links are gone with the run";
+    EXPECT_EQ(run.err, "plaintx: " + crash +
                            ": the import process ended unexpectedly (Killed)\n"
                            "plaintx: 2 of 3 files imported, 1 failed\n");
     EXPECT_EQ(read_file(d / "out" / "a.txt"), "first\n");
     EXPECT_EQ(read_file(d / "out" / "c.txt"), "third\n");
-    EXPECT_FALSE(fs::exists(d / "out" / "crash.txt"));
+    EXPECT_FALSE(fs::exists(d / "out" / fs::path(crash).filename()));
 }
 
 TEST(HostImport, CollidingOutputsAreRefused) {
