@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "byte_codes.h"
 #include "loop_bookkeeping.h"
 
 namespace ptx::filter {
@@ -18,7 +19,7 @@ namespace ptx::filter {
 // at or past srcEnd.
 inline const uint8_t* decideCrInBlock(LoopBookkeeping& b, bool tablesLists, const uint8_t* src,
                                       const uint8_t* srcEnd, uint8_t*& lpBuf) {
-    constexpr uint8_t TAB = 9, LF = 10, CR = 13, SP = 32, LT = '<';
+    using namespace bytes;
     const uint8_t* p = src + 1;
     // First look-ahead: the LF right behind the CR goes.
     if (p == srcEnd) return nullptr;
@@ -49,7 +50,7 @@ inline const uint8_t* decideCrInBlock(LoopBookkeeping& b, bool tablesLists, cons
             } else if (kept == 1 && next2 != CR) {
                 // the line end after a kept line
             } else {
-                if (last == '-' || last == SP || kept == 1) write = false;
+                if (last == HYPHEN || last == SP || kept == 1) write = false;
                 else out = SP;
                 // The next line's indent goes with the line end.
                 while (p < srcEnd && (*p == TAB || *p == SP || *p == LF)) ++p;

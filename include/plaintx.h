@@ -193,8 +193,9 @@ void ptxplat_set_file_prompt(PtxFilePrompt prompt, void *ctx);
 
 /* Mark a directory (UTF-8 path) as removable media: files below it are
  * treated as on a diskette. Also read from the environment variable
- * PLAINTX_REMOVABLE (paths separated by ':'). Returns 0, or -1 when the
- * table of such directories is full. NULL clears the table. */
+ * PLAINTX_REMOVABLE (paths separated by ':'), every entry of it. There is
+ * no limit to their number: returns 0, or -1 only for a path longer than any
+ * path can be, or when memory runs out. NULL clears the table. */
 int ptxplat_mark_removable(const char *dir);
 
 /* The OEM (DOS) and ANSI (Windows) code pages the module converts between,

@@ -44,6 +44,8 @@ typedef struct FileSpec {
 #define FM_SHORT_WRITE     99   /* a write moved fewer bytes than asked */
 #define FM_CREATE_FAILED   5020 /* creating a file failed */
 #define FM_POSITIONED      5113 /* a positioned transfer did not happen as asked */
+#define FM_BEYOND_4GIB     5114 /* a file not on a fixed disk goes on past 4 GiB - 1, the furthest
+                                   position filePos holds: it cannot be opened again there */
 #define FM_NO_RECORD       5117 /* an open was given neither a record nor a create request */
 
 #ifdef __cplusplus

@@ -45,7 +45,7 @@ uint16_t GetTempFileName(uint8_t drive, const char* lpPrefixString, uint16_t uUn
 namespace ptx::plat {
 // Removable media: directories below which files count as on a diskette.
 // Also PLAINTX_REMOVABLE (':'-separated), read at first use.
-bool mark_removable(const char* utf8Dir);  // null clears; false when full
+bool mark_removable(const char* utf8Dir);  // null clears; false when out of memory
 bool is_removable(const char* utf8Path);
 // A drive letter for GetTempFileName: 'A'..'Z' -> a directory.
 void map_drive(char letter, const char* utf8Dir);

@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "open_file.h"
 #include "syscalls.h"
@@ -20,37 +23,29 @@
 namespace ptx::plat {
 namespace {
 
-constexpr std::size_t kMarkedMax = 16;
-
+// As many directories as a host or the environment names: a limit would
+// leave some of them silently fixed.
 struct Marks {
-    std::array<std::array<char, PATH_MAX>, kMarkedMax> dirs{};
-    std::size_t count = 0;
+    std::vector<std::string> dirs;
     bool envRead = false;
 };
 Marks g_marks;
 
 bool add_mark(const char* dir, std::size_t len) {
     if (len == 0) return true;  // an empty entry of the list marks nothing
-    if (len >= PATH_MAX || g_marks.count == kMarkedMax) return false;
-    char* slot = g_marks.dirs[g_marks.count].data();
-    std::memcpy(slot, dir, len);
-    slot[len] = 0;
-    ++g_marks.count;
+    if (len >= PATH_MAX) return false;  // no such directory can exist
+    try {
+        g_marks.dirs.emplace_back(dir, len);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
 void read_env_once() {
     if (g_marks.envRead) return;
     g_marks.envRead = true;
-    const char* list = std::getenv("PLAINTX_REMOVABLE");
-    if (list == nullptr) return;
-    for (const char* p = list;;) {
-        const char* colon = std::strchr(p, ':');
-        const std::size_t len = colon ? static_cast<std::size_t>(colon - p) : std::strlen(p);
-        if (!add_mark(p, len)) return;
-        if (colon == nullptr) return;
-        p = colon + 1;
-    }
+    mark_removable_list(std::getenv("PLAINTX_REMOVABLE"));
 }
 
 // True when path lies in dir or below it; both are resolved paths.
@@ -79,14 +74,14 @@ enum class Answer { No, Yes, Unknown };
 // on a fixed disk costs time but never data.
 Answer marked_removable(const char* utf8Path) {
     read_env_once();
-    if (utf8Path == nullptr || g_marks.count == 0) return Answer::No;
+    if (utf8Path == nullptr || g_marks.dirs.empty()) return Answer::No;
     char real[PATH_MAX];
     if (sys().realpath(utf8Path, real) == nullptr)
         return errno == ENOENT ? Answer::No : Answer::Unknown;
     Answer answer = Answer::No;
-    for (std::size_t i = 0; i < g_marks.count; ++i) {
+    for (const std::string& marked : g_marks.dirs) {
         char dir[PATH_MAX];
-        if (sys().realpath(g_marks.dirs[i].data(), dir) == nullptr) {
+        if (sys().realpath(marked.c_str(), dir) == nullptr) {
             if (errno != ENOENT) answer = Answer::Unknown;
         } else if (below(real, dir)) {
             return Answer::Yes;
@@ -104,10 +99,24 @@ std::size_t g_deviceCount = 0;
 
 }  // namespace
 
+bool mark_removable_list(const char* list) {
+    if (list == nullptr) return true;
+    // Every entry: one that cannot be marked is passed over, not taken for
+    // the end of the list.
+    bool all = true;
+    for (const char* p = list;;) {
+        const char* colon = std::strchr(p, ':');
+        const std::size_t len = colon ? static_cast<std::size_t>(colon - p) : std::strlen(p);
+        all = add_mark(p, len) && all;
+        if (colon == nullptr) return all;
+        p = colon + 1;
+    }
+}
+
 bool mark_removable(const char* utf8Dir) {
     read_env_once();
     if (utf8Dir == nullptr) {
-        g_marks.count = 0;
+        g_marks.dirs.clear();
         return true;
     }
     return add_mark(utf8Dir, std::strlen(utf8Dir));

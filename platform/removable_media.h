@@ -13,6 +13,10 @@ namespace ptx::plat {
 // for fixed would keep its handle across a change of disk.
 bool device_is_removable(dev_t dev);
 
+// Marks each directory of a ':'-separated list (PLAINTX_REMOVABLE's form),
+// all of them; false when one could not be marked.
+bool mark_removable_list(const char* list);
+
 // A file counts as removable when it lies on a removable device or under a
 // directory marked removable (mark_removable, PLAINTX_REMOVABLE).
 bool file_is_removable(dev_t dev, const char* utf8Path);

@@ -10,6 +10,6 @@ cmake --build build --target plaintx_program
 
 out=build/examples/USMP.rtf
 mkdir -p "$(dirname "$out")"
-build/host/plaintx import examples/USMP.DOC -o "$out" --strip-cr --keep-tables --force
+build/host/plaintx import examples/USMP.DOC -o "$out" --reflow --force
 echo "Imported examples/USMP.DOC to $PWD/$out"
 echo "Open it with:  soffice $out    (or: pandoc -f rtf -t plain $out)"

@@ -27,16 +27,28 @@ uint16_t FMOpenAgain(FileSpec* spec) {
 
 namespace {
 
+// Whether moving `count` bytes from filePos leads past the furthest position
+// the record holds. On a fixed disk that does no harm (the handle stays
+// where the bytes went); a slippery record is opened again at filePos for
+// every transfer, and a position that wrapped would send it back to the
+// start of the file, over and over.
+bool SlipsPast4GiB(const FileSpec* spec, uint32_t count) {
+    return (spec->flags & FS_SLIPPERY) != 0 && count > UINT32_MAX - uint32_t{spec->filePos};
+}
+
 // A sequential transfer: the primitive moves the bytes, the record's
 // position follows by exactly what was moved.
 template <typename Buffer, typename Primitive>
 uint16_t SequentialTransfer(FileSpec* spec, uint16_t count, Buffer buffer, uint16_t* countOut,
-                            Primitive primitive) {
+                            Primitive primitive, bool reading) {
     if (countOut != nullptr) {
         *countOut = 0;
     }
     if (spec == nullptr) {
         return FM_NO_RECORD;
+    }
+    if (!reading && SlipsPast4GiB(spec, count)) {
+        return FM_BEYOND_4GIB;  // nothing written that could not be found again
     }
     if (spec->handle == 0) {
         const uint16_t status = FMOpenAgain(spec);  // on failure the record stays closed
@@ -45,7 +57,13 @@ uint16_t SequentialTransfer(FileSpec* spec, uint16_t count, Buffer buffer, uint1
         }
     }
     uint16_t moved = 0;
-    const uint16_t status = primitive(spec->handle, buffer, count, &moved);
+    uint16_t status = primitive(spec->handle, buffer, count, &moved);
+    if (reading && SlipsPast4GiB(spec, moved)) {
+        // Refused as a whole, so that what the caller received ends at a
+        // position the record still names.
+        moved = 0;
+        status = FM_BEYOND_4GIB;
+    }
     spec->filePos = spec->filePos + moved;
     if (countOut != nullptr) {
         *countOut = moved;
@@ -59,11 +77,11 @@ uint16_t SequentialTransfer(FileSpec* spec, uint16_t count, Buffer buffer, uint1
 }  // namespace
 
 uint16_t FMSeqRead(FileSpec* spec, uint16_t count, void* buffer, uint16_t* countOut) {
-    return SequentialTransfer(spec, count, buffer, countOut, DOS_READ);
+    return SequentialTransfer(spec, count, buffer, countOut, DOS_READ, true);
 }
 
 uint16_t FMSeqWrite(FileSpec* spec, uint16_t count, const void* buffer, uint16_t* countOut) {
-    return SequentialTransfer(spec, count, buffer, countOut, DOS_WRITE);
+    return SequentialTransfer(spec, count, buffer, countOut, DOS_WRITE, false);
 }
 
 namespace {

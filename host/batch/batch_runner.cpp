@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "batch/worker_pool.h"
+#include "import/file_name_arrangement.h"
 
 namespace ptx::host {
 
@@ -124,7 +125,11 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
         collector.note(r);
         collector.add(i, std::move(r));
     }
-    if (i < files.size()) run_parallel(module, files, i, settings, *actions, jobs, collector);
+    if (i < files.size()) {
+        run_parallel(module, files, i, settings, *actions, jobs, collector);
+        // A worker that was killed left its links behind.
+        remove_stale_private_dirs();
+    }
     return outcome;
 }
 

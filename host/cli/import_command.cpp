@@ -45,7 +45,7 @@ int run_import_command(const CommandLine& cl) {
     }
     for (const auto& dir : cl.removable) {
         if (module->api().markRemovable(dir.c_str()) != 0) {
-            say("--removable " + dir + ": too many removable directories");
+            say("--removable " + dir + ": cannot be marked as removable media (longer than any path, or out of memory)");
             return kExitUsage;
         }
     }

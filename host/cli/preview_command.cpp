@@ -15,6 +15,7 @@
 
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/printable.h"
 #include "cli/status_messages.h"
 #include "code_pages.h"
 #include "import/ansi_text.h"
@@ -82,23 +83,23 @@ int run_preview_command(const CommandLine& cl) {
     std::string error;
     const auto dialog = make_dialog_source(options, false, &error);
     if (!dialog) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitUsage;
     }
     const auto module = find_module(cl.modulePath, &error);
     if (!module) {
-        std::cerr << "plaintx: " << error << "\n";
+        say(error);
         return kExitNoModule;
     }
     if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::cerr << "plaintx: " << name << ": is a directory\n";
+        say(name + ": is a directory");
         return kExitFailed;
     }
     const std::string first = cl.output.empty() ? base_name(name) + ".preview.html" : cl.output;
 
     auto arranged = ArrangedName::arrange(name, &error);
     if (!arranged) {
-        std::cerr << "plaintx: " << name << ": " << error << "\n";
+        say(name + ": " + error);
         return kExitFailed;
     }
     const FilterApi& api = module->api();
@@ -109,17 +110,17 @@ int run_preview_command(const CommandLine& cl) {
     if (status != 0) {
         const auto messages = dialog->messages();
         if (status == PTX_CANCELLED && dialog->ran_out() && !messages.empty()) {
-            std::cerr << "plaintx: " << name << ": " << one_line(ansi_to_utf8(messages.front().text)) << "\n";
+            say(name + ": " + one_line(ansi_to_utf8(messages.front().text)));
             return kExitUsage;
         }
-        std::cerr << "plaintx: " << open_failure_message(name, status) << "\n";
+        say(open_failure_message(name, status));
         return status == PTX_CANCELLED ? kExitCancelled : kExitFailed;
     }
 
     File file(std::fopen(name.c_str(), "rb"));
     uint64_t lineCount = 0;
     if (!file || !count_lines(file.get(), &lineCount)) {
-        std::cerr << "plaintx: " << name << ": cannot read it: " << std::strerror(errno) << "\n";
+        say(name + ": cannot read it: " + std::strerror(errno));
         return kExitFailed;
     }
     const std::size_t perPage = cl.linesPerPage;
@@ -204,7 +205,7 @@ int run_preview_command(const CommandLine& cl) {
         builder.feed(std::span<const uint8_t>(chunk.data(), n));
     }
     if (std::ferror(file.get())) {
-        std::cerr << "plaintx: " << name << ": cannot read it: " << std::strerror(errno) << "\n";
+        say(name + ": cannot read it: " + std::strerror(errno));
         return kExitFailed;
     }
     if (!failed) builder.finish();
@@ -212,30 +213,31 @@ int run_preview_command(const CommandLine& cl) {
     while (!failed && document.take() >= 0) {
     }
     if (readStatus != 0) {
-        std::cerr << "plaintx: " << read_error_message(name, readStatus, textBytes) << "\n";
+        say(read_error_message(name, readStatus, textBytes));
         return kExitFailed;
     }
     if (!failed) write_page();
     while (!failed && outputs.size() < pageCount) write_page();  // the file shrank while it was read
     if (failed) {
-        std::cerr << "plaintx: " << name << ": " << error << "\n";
+        say(name + ": " + error);
         return kExitFailed;
     }
     for (auto& out : outputs) {
         if (!out.commit(&error)) {
-            std::cerr << "plaintx: " << name << ": " << error << "\n";
+            say(name + ": " + error);
             return kExitFailed;
         }
     }
     const PreviewCounts& c = builder.counts();
-    std::cerr << "plaintx: " << name << ": " << c.lines << " lines: " << c.kinds[0] << " kept, " << c.kinds[1]
-              << " joined, " << c.kinds[2] << " joined without a space";
-    if (c.unexplained > 0) std::cerr << ", " << c.unexplained << " whose rule is not known";
-    std::cerr << "; " << first;
-    if (pageCount > 1) std::cerr << " and " << pageCount - 1 << " more pages beside it";
-    std::cerr << "\n";
+    std::string summary = name + ": " + std::to_string(c.lines) + " lines: " + std::to_string(c.kinds[0]) + " kept, " +
+                          std::to_string(c.kinds[1]) + " joined, " + std::to_string(c.kinds[2]) +
+                          " joined without a space";
+    if (c.unexplained > 0) summary += ", " + std::to_string(c.unexplained) + " whose rule is not known";
+    summary += "; " + first;
+    if (pageCount > 1) summary += " and " + std::to_string(pageCount - 1) + " more pages beside it";
+    say(summary);
     if (builder.lost()) {
-        std::cerr << "plaintx: " << name << ": warning: the document ended before the file's text did\n";
+        say(name + ": warning: the document ended before the file's text did");
     }
     return kExitOk;
 }

@@ -27,6 +27,9 @@ std::string status_text(uint16_t status) {
     case FM_SHORT_WRITE: return "the disk is full";
     case FM_CREATE_FAILED: return "cannot be created";
     case FM_POSITIONED: return "a positioned transfer failed";
+    case FM_BEYOND_4GIB:
+        return "the file goes on past 4 GiB, further than a file on removable media can be read; "
+               "import it from a fixed disk";
     case FM_NO_RECORD: return "no file was named";
     case PTX_NOT_TEXT: return "not a text file (fewer than 80 % text bytes in its first 100 bytes)";
     case PTX_NO_MEMORY: return "no memory for another import (the filter's heap is full)";

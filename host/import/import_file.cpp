@@ -196,7 +196,10 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     // The filter reads to the end of what is there: a file cut short or
     // rewritten meanwhile would end as if complete.
     if (const auto change = file_change(before, file_state(name))) {
-        return failure(name + ": " + *change + " while it was imported; its output is not written");
+        return failure(name + ": " + *change + " while it was imported" +
+                       (toFile     ? "; its output is not written"
+                        : toStdout ? "; what standard output received is incomplete"
+                                   : ""));
     }
     writer->finish();
     if (!out.flush()) {

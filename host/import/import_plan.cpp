@@ -119,6 +119,14 @@ bool plan_imports(const CommandLine& cl, ImportPlan* plan, std::string* error) {
         } else if (!cl.output.empty()) {
             job.output = cl.output;
             job.format = cl.format.value_or(cl.output == "-" ? OutputFormat::Rtf : format_from_extension(cl.output));
+            // Folders are made below --output-dir; the folder of -o is the
+            // user's, and a typo in it must not become a new folder.
+            if (const fs::path parent = fs::path(cl.output).parent_path(); cl.output != "-" && cl.output.back() != '/' && !parent.empty()) {
+                std::error_code ec;
+                if (!fs::is_directory(parent, ec)) {
+                    job.refusal = in.path + ": cannot write " + cl.output + ": there is no folder " + parent.string();
+                }
+            }
         } else {
             job.format = cl.format.value_or(OutputFormat::Rtf);
             const fs::path dir = cl.outputDir.empty() ? fs::path(".") : fs::path(cl.outputDir);

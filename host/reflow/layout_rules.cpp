@@ -26,7 +26,11 @@ void FileLayout::add(const LineShape& line) {
 }
 
 uint16_t FileLayout::wrap_width() const {
-    if (cachedAt_ == counted_) return cached_;
+    // Once the file has shown a few hundred lines, a few more move the
+    // margin little: it is looked at again every 64 lines.
+    if (cachedAt_ == counted_ || (cachedAt_ != UINT32_MAX && counted_ >= 256 && counted_ - cachedAt_ < 64)) {
+        return cached_;
+    }
     cachedAt_ = counted_;
     if (counted_ < 8) {
         cached_ = kDefaultWidth;

@@ -130,7 +130,77 @@ bool is_closer(char32_t c) { return c == U')' || c == U']' || c == U'"' || c == 
 
 }  // namespace
 
+namespace {
+
+// What a character is, as the measures below ask it: one lookup per
+// character for ASCII, the functions above for the rest.
+enum CharClass : uint8_t {
+    kLetter = 1,
+    kUpper = 2,
+    kDigit = 4,
+    kRuleSign = 8,
+    kBox = 16,
+    kSign = 32,  // takes part in the code and key signs: ; ( : = / * - > & | . , { }
+};
+
+uint8_t classify_slow(char32_t c) {
+    uint8_t k = 0;
+    if (is_letter(c)) k |= kLetter;
+    if (is_upper(c)) k |= kUpper;
+    if (is_digit(c)) k |= kDigit;
+    if (is_rule_sign(c)) k |= kRuleSign;
+    if (is_box_drawing(c)) k |= kBox;
+    switch (c) {
+    case U';': case U'(': case U':': case U'=': case U'/': case U'*': case U'-': case U'>': case U'&':
+    case U'|': case U'.': case U',': case U'{': case U'}':
+        k |= kSign;
+        break;
+    default: break;
+    }
+    return k;
+}
+
+const std::array<uint8_t, 128> kAscii = [] {
+    std::array<uint8_t, 128> k{};
+    for (char32_t c = 0; c < 128; ++c) k[c] = classify_slow(c);
+    return k;
+}();
+
+inline uint8_t classify(char32_t c) { return c < 128 ? kAscii[c] : classify_slow(c); }
+
+// The counts a character adds, four 16-bit fields in one word (a line
+// holds fewer than 65536 characters): letters, capitals, letters and
+// digits, rule signs.
+constexpr uint64_t kCountLetter = 1, kCountUpper = 1ull << 16, kCountAlnum = 1ull << 32,
+                   kCountRule = 1ull << 48;
+
+inline uint64_t counts_of(uint8_t k) {
+    return ((k & kLetter) ? kCountLetter : 0) | ((k & kUpper) ? kCountUpper : 0) |
+           ((k & (kLetter | kDigit)) ? kCountAlnum : 0) | ((k & kRuleSign) ? kCountRule : 0);
+}
+
+const std::array<uint64_t, 128> kAsciiCounts = [] {
+    std::array<uint64_t, 128> t{};
+    for (std::size_t c = 0; c < 128; ++c) t[c] = counts_of(kAscii[c]);
+    return t;
+}();
+
+// ASCII letters and digits, the bulk of every line: a word's middle needs
+// nothing but its counts.
+const std::array<bool, 128> kAsciiWordChar = [] {
+    std::array<bool, 128> t{};
+    for (std::size_t c = 0; c < 128; ++c) t[c] = (kAscii[c] & (kLetter | kDigit)) != 0;
+    return t;
+}();
+
+inline uint16_t clip(uint32_t v) { return static_cast<uint16_t>(std::min<uint32_t>(v, 0xFFFF)); }
+
+}  // namespace
+
 LineShape measure_line(std::string_view s) {
+    // The counts below have room for 65535 characters: a longer line is
+    // measured by its beginning.
+    s = s.substr(0, 0xFFFF);
     LineShape shape;
     uint32_t col = 0;
     uint32_t spaces = 0;  // spaces since the last visible character
@@ -142,26 +212,25 @@ LineShape measure_line(std::string_view s) {
     bool tokenTooLong = false;
     bool markerPending = false;  // the first word has ended; its item text is next
     char32_t prev = 0;
-    uint32_t repeat = 0, longestRepeat = 0, ruleSigns = 0, alnum = 0;
+    uint32_t repeat = 0, longestRepeat = 0, box = 0;
+    uint64_t counts = 0;
+    uint32_t visible = 0, words = 0, end = 0;
+    char32_t last = 0, beforeLast = 0;
     // Key and value: the first ':' or '=' and how many words stood before it.
     bool keySearch = true;
     int keyWordsBefore = 0;
     uint32_t keyCol = 0;
-    char32_t prev2 = 0;
     bool code = false;
     bool identParen = false;  // name(...: a call or a declaration
     uint32_t opens = 0;
 
-    for (std::size_t i = 0; i < s.size();) {
-        const char32_t c = next_code_point(s, i);
-        if (c == U'\t') {
-            col = (col / 8 + 1) * 8;
-            if (!shape.blank) {
-                tabbed = true;
-                shape.innerTab = true;
-            }
-            if (inWord) inWord = false;
-            continue;
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        char32_t c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+        } else {
+            c = next_code_point(s, i);
         }
         if (c == U' ') {
             ++col;
@@ -169,76 +238,117 @@ LineShape measure_line(std::string_view s) {
             inWord = false;
             continue;
         }
-        if (c == U'\f') {
-            shape.formFeed = true;
-            continue;
+        if (c < 0x20) {
+            if (c == U'\t') {
+                col = (col / 8 + 1) * 8;
+                if (visible > 0) {
+                    tabbed = true;
+                    shape.innerTab = true;
+                }
+                inWord = false;
+                continue;
+            }
+            if (c == U'\f') {
+                shape.formFeed = true;
+                continue;
+            }
+            if (c == 0 || c == 0x1A || c == U'\n' || c == U'\r') continue;
+            if (c == 0x1B) shape.escape = true;
         }
-        if (c == 0 || c == 0x1A || c == U'\n' || c == U'\r') continue;
-        if (c == 0x1B) shape.escape = true;
 
         // A visible character.
-        if (shape.blank) {
-            shape.blank = false;
-            shape.indent = static_cast<uint16_t>(std::min<uint32_t>(col, 0xFFFF));
-            shape.first = c;
-        } else if (!inWord) {
-            if (firstWordOpen) {
-                firstWordOpen = false;
-                markerPending = true;
+        if (!inWord) {
+            if (visible == 0) {
+                shape.indent = clip(col);
+                shape.first = c;
+            } else {
+                if (firstWordOpen) {
+                    firstWordOpen = false;
+                    markerPending = true;
+                }
+                if (markerPending) {
+                    shape.marker = tokenTooLong ? Marker::None : marker_of(token, tokenLen);
+                    if (shape.marker != Marker::None) shape.markerEnd = clip(col);
+                    markerPending = false;
+                }
+                if ((spaces >= 2 || tabbed) && shape.gapCount < LineShape::kMaxGaps) {
+                    shape.gapStarts[shape.gapCount] = clip(end);
+                    shape.gapEnds[shape.gapCount++] = clip(col);
+                }
+                if (keySearch && keyWordsBefore < 4) ++keyWordsBefore;
             }
-            if (markerPending) {
-                shape.marker = tokenTooLong ? Marker::None : marker_of(token, tokenLen);
-                if (shape.marker != Marker::None) shape.markerEnd = static_cast<uint16_t>(std::min<uint32_t>(col, 0xFFFF));
-                markerPending = false;
-            }
-            if ((spaces >= 2 || tabbed) && shape.gapCount < LineShape::kMaxGaps) {
-                shape.gapStarts[shape.gapCount] = shape.end;
-                shape.gapEnds[shape.gapCount++] = static_cast<uint16_t>(std::min<uint32_t>(col, 0xFFFF));
-            }
-            if (keySearch && keyWordsBefore < 4) ++keyWordsBefore;
+            ++words;
+            inWord = true;
         }
-        if (!inWord) ++shape.words;
-        inWord = true;
         if (firstWordOpen) {
             if (tokenLen < kTokenMax) token[tokenLen++] = c;
             else tokenTooLong = true;
-            shape.firstWord = static_cast<uint16_t>(std::min<uint32_t>(col + 1 - shape.indent, 0xFFFF));
+            shape.firstWord = clip(col + 1 - shape.indent);
         }
-        if (c == U';' && (spaces >= 2 || tabbed || shape.visible == 0)) code = true;  // an assembler's comment
-        if (c == U'(' && spaces == 0 && !tabbed && (is_letter(prev) || is_digit(prev) || prev == U'_')) identParen = true;
-        if (c == U'(') ++opens;
+        const uint8_t k = classify(c);
+        if (k & kSign) {
+            if (c == U';' && (spaces >= 2 || tabbed || visible == 0)) code = true;  // an assembler's comment
+            if (c == U'(') {
+                if (spaces == 0 && !tabbed && ((classify(prev) & (kLetter | kDigit)) || prev == U'_')) identParen = true;
+                ++opens;
+            }
+            if ((prev == U'/' && c == U'*') || (prev == U'*' && c == U'/') || (prev == U':' && c == U'=') ||
+                (prev == U'=' && c == U'=') || c == U'{' || c == U'}' || (prev == U'-' && c == U'>') ||
+                (prev == U'&' && c == U'&') || (prev == U'|' && c == U'|')) {
+                code = true;
+            }
+            if (keySearch && (c == U':' || c == U'=')) {
+                keySearch = false;
+                keyCol = col;
+                if (keyWordsBefore == 0) keyWordsBefore = 1;
+            } else if (keySearch && (c == U'.' || c == U',' || c == U';' || c == U'(')) {
+                keyWordsBefore = 9;  // a sentence, not a key
+            }
+        }
         spaces = 0;
         tabbed = false;
 
-        if (is_letter(c)) {
-            ++shape.letters;
-            if (is_upper(c)) ++shape.upper;
-        }
-        if (is_letter(c) || is_digit(c)) ++alnum;
-        if (is_rule_sign(c)) ++ruleSigns;
-        if (is_box_drawing(c) && shape.boxChars < 255) ++shape.boxChars;
+        counts += c < 128 ? kAsciiCounts[c] : counts_of(k);
+        box += (k & kBox) != 0;
         repeat = c == prev ? repeat + 1 : 1;
-        if (!is_letter(c) && !is_digit(c)) longestRepeat = std::max(longestRepeat, repeat);
-        if ((prev == U'/' && c == U'*') || (prev == U'*' && c == U'/') || (prev == U':' && c == U'=') ||
-            (prev == U'=' && c == U'=') || c == U'{' || c == U'}' || (prev == U'-' && c == U'>') ||
-            (prev == U'&' && c == U'&') || (prev == U'|' && c == U'|')) {
-            code = true;
-        }
-        if (keySearch && (c == U':' || c == U'=')) {
-            keySearch = false;
-            keyCol = col;
-            if (keyWordsBefore == 0) keyWordsBefore = 1;
-        } else if (keySearch && (c == U'.' || c == U',' || c == U';' || c == U'(')) {
-            keyWordsBefore = 9;  // a sentence, not a key
-        }
-        prev2 = shape.last;
-        shape.beforeLast = prev2;
-        shape.last = c;
-        prev = c;
-        ++shape.visible;
+        if (!(k & (kLetter | kDigit)) && repeat > longestRepeat) longestRepeat = repeat;
+        beforeLast = last;
+        last = c;
+        ++visible;
         ++col;
-        shape.end = static_cast<uint16_t>(std::min<uint32_t>(col, 0xFFFF));
+        if (!firstWordOpen && (k & (kLetter | kDigit))) {
+            // The rest of the word, as long as it is ASCII letters and digits.
+            std::size_t j = i;
+            while (j < n && static_cast<unsigned char>(s[j]) < 128 && kAsciiWordChar[static_cast<unsigned char>(s[j])]) {
+                counts += kAsciiCounts[static_cast<unsigned char>(s[j])];
+                ++j;
+            }
+            if (j > i) {
+                const std::size_t run = j - i;
+                beforeLast = run >= 2 ? static_cast<unsigned char>(s[j - 2]) : last;
+                last = static_cast<unsigned char>(s[j - 1]);
+                repeat = 1;
+                visible += static_cast<uint32_t>(run);
+                col += static_cast<uint32_t>(run);
+                i = j;
+            }
+        }
+        prev = last;
+        end = col;
     }
+    const uint32_t letters = static_cast<uint32_t>(counts & 0xFFFF);
+    const uint32_t upper = static_cast<uint32_t>((counts >> 16) & 0xFFFF);
+    const uint32_t alnum = static_cast<uint32_t>((counts >> 32) & 0xFFFF);
+    const uint32_t ruleSigns = static_cast<uint32_t>(counts >> 48);
+    shape.blank = visible == 0;
+    shape.visible = clip(visible);
+    shape.words = clip(words);
+    shape.letters = clip(letters);
+    shape.upper = clip(upper);
+    shape.boxChars = static_cast<uint8_t>(std::min<uint32_t>(box, 255));
+    shape.end = clip(end);
+    shape.last = last;
+    shape.beforeLast = beforeLast;
     if (shape.blank) return shape;
     if (firstWordOpen && !tokenTooLong) {
         // A line of one word may be a bare marker ("-", "1.") of an item whose text follows.

@@ -1,5 +1,7 @@
 #include "reflow/reflow_writer.h"
 
+#include <cstring>
+
 #include "code_pages.h"
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
@@ -45,6 +47,17 @@ UnicodeTable engine_table(uint16_t codePage) {
     return t;
 }
 
+std::array<Utf8Form, 256> utf8_forms(const UnicodeTable& t) {
+    std::array<Utf8Form, 256> forms{};
+    for (std::size_t b = 0; b < t.size(); ++b) {
+        std::string s;
+        append_utf8(s, t[b]);
+        forms[b].len = static_cast<uint8_t>(s.size());
+        for (std::size_t j = 0; j < s.size(); ++j) forms[b].bytes[j] = s[j];
+    }
+    return forms;
+}
+
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 
 }  // namespace
@@ -52,8 +65,8 @@ bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
     : inner_(inner),
       engine_(*this),
-      ansi_(engine_table(encoding.ansiCodePage)),
-      file_(engine_table(encoding.fileCodePage)),
+      ansiForms_(utf8_forms(engine_table(encoding.ansiCodePage))),
+      fileForms_(utf8_forms(engine_table(encoding.fileCodePage))),
       utf8File_(encoding.fileCodePage == kUtf8CodePage) {
     out_.reserve(kOutChunk + 256);
 }
@@ -64,28 +77,69 @@ void ReflowWriter::token(const Token& token) {
         inner_.token(token);
         return;
     }
-    const auto payload = token.payload;
-    for (std::size_t i = 0; i < payload.size(); ++i) {
-        const uint8_t b = payload[i];
-        if (b == '\r') {
+    const uint8_t* p = token.payload.data();
+    const std::size_t n = token.payload.size();
+    std::size_t i = 0;
+    while (i < n) {
+        // The rest of the line in this string, up to the room left in a line.
+        const std::size_t room = ReflowEngine::kMaxLineBytes - current_.size();
+        const std::size_t span = std::min(n - i, room);
+        const auto* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', span));
+        const std::size_t run = cr != nullptr ? static_cast<std::size_t>(cr - (p + i)) : span;
+        add_run(token, i, run);
+        i += run;
+        if (cr != nullptr) {
             end_line(false);
-            continue;
+            ++i;
+        } else if (current_.size() >= ReflowEngine::kMaxLineBytes) {
+            end_line(true);
         }
-        current_.push_back(static_cast<char>(b));
-        // The engine reads the file's own character where it is known (a
-        // box is a box), else the filter's ANSI form of it. A zero byte is
-        // padding, nothing to read.
-        if (i < token.original.size()) {
-            const uint8_t o = token.original[i];
-            currentOriginal_.push_back(static_cast<char>(o));
-            if (utf8File_ && o >= 0x80) utf8_.push_back(static_cast<char>(o));
-            else if (o != 0) append_utf8(utf8_, file_[o]);
-        } else {
-            currentKnown_ = false;
-            if (b != 0) append_utf8(utf8_, ansi_[b]);
-        }
-        if (current_.size() >= ReflowEngine::kMaxLineBytes) end_line(true);
     }
+}
+
+void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
+    if (n == 0) return;
+    const uint8_t* p = token.payload.data() + at;
+    current_.append(reinterpret_cast<const char*>(p), n);
+    // The engine reads the file's own character where it is known (a box is
+    // a box), else the filter's ANSI form of it. A zero byte is padding,
+    // nothing to read.
+    const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
+    const uint8_t* o = token.original.data() + at;
+    currentOriginal_.append(reinterpret_cast<const char*>(o), known);
+    if (known < n) currentKnown_ = false;
+    const std::size_t old = utf8_.size();
+    utf8_.resize(old + 4 * n);
+    char* w = utf8_.data() + old;
+    std::size_t k = 0;
+    // Eight bytes at a time while they are ASCII without a zero byte: the
+    // same characters in every code page, and in UTF-8.
+    const uint8_t* src = known == n ? o : known == 0 ? p : nullptr;
+    if (src != nullptr) {
+        constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+        for (; k + 8 <= n; k += 8) {
+            uint64_t x;
+            std::memcpy(&x, src + k, 8);
+            if (((x - kOnes) & ~x & kHigh) != 0 || (x & kHigh) != 0) break;
+            std::memcpy(w, &x, 8);
+            w += 8;
+        }
+    }
+    for (; k < n; ++k) {
+        const bool fromFile = k < known;
+        const uint8_t b = fromFile ? o[k] : p[k];
+        if (b - 1u < 0x7Fu) {  // 1 to 127: ASCII, the same in every code page
+            *w++ = static_cast<char>(b);
+        } else if (b == 0) {
+            // padding: nothing to read
+        } else if (fromFile && utf8File_) {
+            *w++ = static_cast<char>(b);
+        } else {
+            const Utf8Form& f = (fromFile ? fileForms_ : ansiForms_)[b];
+            for (uint8_t j = 0; j < f.len; ++j) *w++ = f.bytes[j];
+        }
+    }
+    utf8_.resize(static_cast<std::size_t>(w - utf8_.data()));
 }
 
 void ReflowWriter::finish() {

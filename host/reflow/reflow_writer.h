@@ -14,6 +14,11 @@
 
 namespace ptx::host::reflow {
 
+struct Utf8Form {
+    std::array<char, 4> bytes{};
+    uint8_t len = 0;
+};
+
 class ReflowWriter final : public TokenWriter, private LineSink {
 public:
     // encoding: what the filter's text and the file's own bytes stand for.
@@ -23,6 +28,7 @@ public:
 
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
+    void add_run(const Token& token, std::size_t at, std::size_t n);
     void end_line(bool continued);
     void end_text();
     void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
@@ -40,8 +46,10 @@ private:
     std::string currentOriginal_;
     bool currentKnown_ = true;
     std::string utf8_;         // the same line as the engine reads it
-    std::array<char32_t, 256> ansi_;  // the filter's text -> the engine's characters
-    std::array<char32_t, 256> file_;  // the file's own bytes -> the engine's characters
+    // Each byte's character as the engine reads it, in UTF-8: of the
+    // filter's text, and of the file's own bytes.
+    std::array<Utf8Form, 256> ansiForms_;
+    std::array<Utf8Form, 256> fileForms_;
     bool utf8File_ = false;           // the file's own bytes are UTF-8 already
     std::vector<uint8_t> out_;  // text for the writer, passed on in large pieces
     std::vector<uint8_t> outOriginal_;

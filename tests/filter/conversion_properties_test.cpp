@@ -14,13 +14,8 @@
 #include "conversion_model.h"
 #include "dos_text_generator.h"
 #include "import_harness.h"
-#include "scan_kernels.h"
+#include "support/every_kernel.h"
 #include "support/plain_text_model.h"
-
-namespace ptx::filter {
-// Names the kernel in test reports.
-void PrintTo(const ScanKernel* kernel, std::ostream* os) { *os << kernel->name; }
-}  // namespace ptx::filter
 
 namespace ptxtest {
 namespace {
@@ -88,30 +83,8 @@ void checkTextIsTheModelsForEveryBufferSizeAndOptionSet() {
     EXPECT_GT(imported, static_cast<int>(fileLengths().size() * kOptionSets.size() * kBufferSizes.size() / 2));
 }
 
-// Every kernel of the build in turn, as the module would run it on a
-// processor whose widest is that one.
-class EveryKernel : public testing::TestWithParam<const ptx::filter::ScanKernel*> {
-protected:
-    void SetUp() override {
-        if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " is not supported here";
-        was_ = &ptx::filter::useScanKernel(*GetParam());
-    }
-    void TearDown() override {
-        if (was_) ptx::filter::useScanKernel(*was_);
-    }
-
-private:
-    const ptx::filter::ScanKernel* was_ = nullptr;
-};
-
-std::vector<const ptx::filter::ScanKernel*> allKernels() {
-    std::vector<const ptx::filter::ScanKernel*> kernels;
-    for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
-    return kernels;
-}
-
-INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(allKernels()),
-                         [](const auto& info) { return std::string(info.param->name); });
+using ptx::test::EveryKernel;
+PTX_ON_EVERY_KERNEL(EveryKernel);
 
 TEST_P(EveryKernel, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
     checkTextIsTheModelsForEveryBufferSizeAndOptionSet();

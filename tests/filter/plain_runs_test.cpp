@@ -18,6 +18,7 @@
 #include "local_heap.h"
 #include "plain_runs.h"
 #include "scan_kernels.h"
+#include "support/every_kernel.h"
 #include "scripted_user.h"
 
 namespace ptxtest {
@@ -149,26 +150,7 @@ std::vector<Options> optionSets() {
     return sets;
 }
 
-// Every kernel of the build in turn.
-class PlainRunsTest : public testing::TestWithParam<const ptx::filter::ScanKernel*> {
-protected:
-    void SetUp() override {
-        if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " is not supported here";
-        was_ = &ptx::filter::useScanKernel(*GetParam());
-    }
-    void TearDown() override {
-        if (was_) ptx::filter::useScanKernel(*was_);
-    }
-
-private:
-    const ptx::filter::ScanKernel* was_ = nullptr;
-};
-
-std::vector<const ptx::filter::ScanKernel*> allKernels() {
-    std::vector<const ptx::filter::ScanKernel*> kernels;
-    for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
-    return kernels;
-}
+class PlainRunsTest : public ptx::test::EveryKernel {};
 
 TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
     TempDir dir;
@@ -191,8 +173,7 @@ TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
     EXPECT_GT(compared, 10000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, PlainRunsTest, testing::ValuesIn(allKernels()),
-                         [](const auto& info) { return std::string(info.param->name); });
+PTX_ON_EVERY_KERNEL(PlainRunsTest);
 
 }  // namespace
 }  // namespace ptxtest

@@ -44,6 +44,8 @@ TEST(HostCli, RefusesWhatCannotBeDone) {
         {{"import", t, "-o", "-", "--dialog", "press 3"}, 2, "--dialog"},
         {{"import", t, "-o", "-", "--dialog", "click 1", "--mono"}, 2, "cannot be used together"},
         {{"import", t, "--discard", "-o", "-"}, 2, "cannot be used together"},
+        {{"import", t, "-o", "-", "--reflow", "--strip-cr"}, 2, "--reflow and --strip-cr cannot be used together"},
+        {{"import", t, "-o", "-", "--reflow", "--spaces", "4"}, 2, "--reflow and --spaces cannot be used together"},
         {{"tokens"}, 2, "FILE"},
         {{"frobnicate"}, 2, "is not a command"},
         {{"--module", (d / "none.so").string(), "import", t, "-o", "-"}, 4, "cannot load the filter module"},
@@ -108,6 +110,46 @@ TEST(HostImport, UnixLineEndsAreReadAsLinesOrAsTheyAreWithAWarning) {
     const RunResult dos = run_program({"import", (d / "dos.txt").string(), "-o", (d / "d.txt").string()});
     EXPECT_EQ(dos.status, 0) << dos.err;
     EXPECT_EQ(dos.err, "");
+}
+
+// The reflow end to end: the paragraphs of a small manual joined, its
+// heading, rule, list and table kept, in every format, by one process or by
+// workers alike.
+TEST(HostImport, ReflowJoinsParagraphsAndKeepsTheLayout) {
+    TempDir d;
+    const std::string manual =
+        "INSTALLING\r\n"
+        "----------\r\n"
+        "Copy the files to a directory of your own and add that directory to the\r\n"
+        "PATH in AUTOEXEC.BAT, so that the program is found from any drive.\r\n"
+        "\r\n"
+        "  1. Insert the disk.\r\n"
+        "  2. Type INSTALL.\r\n"
+        "\r\n"
+        "FILE.EXE     34567   the program\r\n"
+        "FILE.DOC      8901   this manual\r\n";
+    write_file(d / "MANUAL.DOC", manual);
+    write_file(d / "COPY.DOC", manual);
+    const RunResult text = run_program({"import", (d / "MANUAL.DOC").string(), "-o", "-", "--format", "text", "--reflow"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out,
+              "INSTALLING\n"
+              "----------\n"
+              "Copy the files to a directory of your own and add that directory to the PATH in AUTOEXEC.BAT, so "
+              "that the program is found from any drive.\n"
+              "\n"
+              "  1. Insert the disk.\n"
+              "  2. Type INSTALL.\n"
+              "\n"
+              "FILE.EXE     34567   the program\n"
+              "FILE.DOC      8901   this manual\n");
+    const RunResult rtf = run_program({"import", (d / "MANUAL.DOC").string(), "-o", "-", "--format", "rtf", "--reflow"});
+    EXPECT_TRUE(contains(rtf.out, "directory to the PATH in")) << rtf.out;
+    const RunResult batch = run_program({"import", (d / "MANUAL.DOC").string(), (d / "COPY.DOC").string(),
+                                         "--output-dir", (d / "out").string(), "--format", "text", "--reflow",
+                                         "--jobs", "2"});
+    ASSERT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(read_file(d / "out" / "COPY.txt"), text.out);
 }
 
 TEST(HostTokens, JsonLinesOfTheImport) {
@@ -386,18 +428,23 @@ TEST(HostBatch, WorkersWriteWhatOneProcessWrites) {
 TEST(HostBatch, AWorkerThatDiesCostsOnlyItsFile) {
     TempDir d;
     write_file(d / "a.txt", "first\r");
-    write_file(d / "crash.txt", "FAKE crash\r\n");
+    // Its name too long for the filter: the worker dies with a link made.
+    const std::string crash = (d / (std::string(130, 'c') + ".txt")).string();
+    write_file(crash, "FAKE crash\r\n");
     write_file(d / "c.txt", "third\r");
-    const RunResult run = run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "a.txt").string(),
-                                       (d / "crash.txt").string(), (d / "c.txt").string(), "--output-dir",
-                                       (d / "out").string(), "--jobs", "2", "--format", "text"});
+    fs::create_directories(d / "tmp");
+    const RunResult run = run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "a.txt").string(), crash,
+                                       (d / "c.txt").string(), "--output-dir", (d / "out").string(), "--jobs", "2",
+                                       "--format", "text"},
+                                      {"TMPDIR=" + (d / "tmp").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "plaintx: " + (d / "crash.txt").string() +
+    EXPECT_TRUE(fs::is_empty(d / "tmp")) << "the dead worker's links are gone with the run";
+    EXPECT_EQ(run.err, "plaintx: " + crash +
                            ": the import process ended unexpectedly (Killed)\n"
                            "plaintx: 2 of 3 files imported, 1 failed\n");
     EXPECT_EQ(read_file(d / "out" / "a.txt"), "first\n");
     EXPECT_EQ(read_file(d / "out" / "c.txt"), "third\n");
-    EXPECT_FALSE(fs::exists(d / "out" / "crash.txt"));
+    EXPECT_FALSE(fs::exists(d / "out" / fs::path(crash).filename()));
 }
 
 TEST(HostImport, CollidingOutputsAreRefused) {

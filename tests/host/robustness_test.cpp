@@ -109,6 +109,8 @@ TEST(HostImport, WhatIsNoRegularFileIsSaidToBeNone) {
         {{"import", t, "-o", "/dev/null", "--force", "--format", "text"},
          t + ": /dev/null is not a regular file (a device, a FIFO or a socket): it is not replaced"},
         {{"import", "/dev/null", "-o", (d / "a.rtf").string()}, "/dev/null: not a regular file (a device, a FIFO or a socket)"},
+        {{"import", t, "-o", (d / "typo" / "a.rtf").string()},
+         t + ": cannot write " + (d / "typo" / "a.rtf").string() + ": there is no folder " + (d / "typo").string()},
         {{"import", "/dev/zero", "-o", "-"}, "/dev/zero: not a regular file (a device, a FIFO or a socket)"},
         {{"import", (d / "fifo").string(), "--discard"},
          (d / "fifo").string() + ": not a regular file (a device, a FIFO or a socket)"},
@@ -171,6 +173,13 @@ TEST(HostImport, AFileThatChangesUnderTheImportIsNotImported) {
         EXPECT_EQ(read_file(d / "in.rtf"), "older");
         EXPECT_EQ(names_in(d.path()), (std::set<std::string>{"in.txt", "in.rtf"})) << r.first;
     }
+    // What went to standard output cannot be taken back: the message says so.
+    write_file(d / "in.txt", "FAKE shrink\r\n" + std::string(100, 'x'));
+    const RunResult out = run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "in.txt").string(), "-o", "-"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.err, "plaintx: " + (d / "in.txt").string() +
+                           ": the file shrank from 113 to 10 bytes while it was imported; what standard output "
+                           "received is incomplete\n");
     // A file left alone imports.
     write_file(d / "still.txt", "FAKE nothing\r\n");
     EXPECT_EQ(run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "still.txt").string(), "--discard"}).status, 0);

@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dos_services.h"
 #include "fault_injector.h"
 #include "plaintx.h"
+#include "removable_media.h"
 #include "syscalls.h"
 #include "test_files.h"
 
@@ -377,6 +379,47 @@ TEST(RemovableFromEnvironmentTest, DirectoriesListedInTheVariableAreRemovable) {
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), r.status) << r.file;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// As many removable directories as a user names, given one by one or as the
+// environment's list: the last is honoured as the first.
+TEST(RemovableMarksTest, EveryMarkedDirectoryCountsHoweverManyThereAre) {
+    ptx::test::TempDir dir;
+    std::string list;
+    std::vector<std::string> files;
+    for (int i = 0; i < 40; ++i) {
+        const std::string d = dir.file("d" + std::to_string(i));
+        std::filesystem::create_directory(d);
+        files.push_back(d + "/f.txt");
+        ptx::test::write_file(files.back(), "x");
+        list += (i ? ":" : "") + d;
+    }
+    auto fixedDisk = [](const std::string& path) {
+        OFSTRUCT of{};
+        const HFILE h = OpenFile(path.c_str(), &of, OF_READ | OF_EXIST);
+        EXPECT_GT(h, 0);
+        return of.fFixedDisk;
+    };
+    for (bool asList : {false, true}) {
+        ASSERT_EQ(ptxplat_mark_removable(nullptr), 0);
+        EXPECT_NE(fixedDisk(files.back()), 0);
+        if (asList) {
+            EXPECT_TRUE(ptx::plat::mark_removable_list(list.c_str()));
+        } else {
+            for (int i = 0; i < 40; ++i) {
+                ASSERT_EQ(ptxplat_mark_removable(dir.file("d" + std::to_string(i)).c_str()), 0) << i;
+            }
+        }
+        for (const std::string& f : files) EXPECT_EQ(fixedDisk(f), 0) << f;
+    }
+    EXPECT_EQ(ptxplat_mark_removable(std::string(5000, 'a').c_str()), -1) << "longer than any path";
+    EXPECT_FALSE(ptx::plat::mark_removable_list(("::" + std::string(5000, 'a') + ":" + dir.file("d0")).c_str()));
+    EXPECT_EQ(fixedDisk(files[0]), 0) << "the entries after one that cannot be marked still count";
+    ASSERT_EQ(ptxplat_mark_removable(nullptr), 0);
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ RawLine raw_line(std::string_view bytes, bool ended = true) {
 TEST(PreviewSplitter, SplitsAsTheFilterReads) {
     RawLineSplitter s(4);
     std::vector<RawLine> out;
-    const std::string file = std::string("ab c\r\n\r\nlone\nlf\rcr\r\n\nx\0y", 27);
+    const std::string file = std::string("ab c\r\n\r\nlone\nlf\rcr\r\n\nx\0y", 24);
     s.feed(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()), &out);
     s.finish(&out);
     ASSERT_EQ(out.size(), 5u);

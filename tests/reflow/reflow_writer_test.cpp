@@ -2,6 +2,7 @@
 // gets, however the filter cut it into strings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "plaintx.h"
@@ -14,13 +15,15 @@ namespace {
 
 std::string bytes(std::string_view s) { return std::string(s); }
 
-// The text document of an import whose text comes in strings of the sizes given.
-std::string reflowed(const std::string& text, std::size_t piece) {
+// The text document of an import whose text comes in strings of the sizes
+// given, reflowed or as the filter gave it.
+std::string reflowed(const std::string& text, std::size_t piece, bool reflow = true) {
     std::string doc;
     {
         OutputBuffer out(&doc);
         TextWriter text_writer(out);
-        ReflowWriter w(text_writer);
+        ReflowWriter reflower(text_writer);
+        TokenWriter& w = reflow ? static_cast<TokenWriter&>(reflower) : text_writer;
         const uint8_t ruler[82] = {};
         w.token({IT_TAB_RULER, ruler, {}});
         for (std::size_t i = 0; i < text.size(); i += piece) {
@@ -74,6 +77,44 @@ TEST(ReflowWriter, ALineLongerThanTheWindowHoldsComesThroughWhole) {
 TEST(ReflowWriter, AFileWithoutAFinalLineEndGetsNoneAdded) {
     EXPECT_EQ(reflowed("one\rtwo", 4096), "one\ntwo\n");  // the text format ends its last line itself
     EXPECT_EQ(bytes(reflowed("", 4096)), "");
+}
+
+std::string without_spacing(const std::string& s) {
+    std::string r;
+    for (const char c : s) {
+        if (c != ' ' && c != '\t' && c != '\n') r.push_back(c);
+    }
+    return r;
+}
+
+// Random files of words, signs, box bytes, tabs, blank and long lines: the
+// reflow only ever changes the spacing, never a character, and keeps every
+// line end the filter's text ended a paragraph with... or fewer.
+TEST(ReflowWriter, ChangesOnlyTheSpacingOfAnyText) {
+    std::mt19937 rng(2024);
+    const char* pieces[] = {"word", "Word", "the", "-", "--------", "1.", "a)", "*", "\xC4\xC4\xC4", "\xB3", "(x)",
+                            "f(a,", "b);", "{", "}", ":", "=", "\x07", "\x1b[1m", "\x0c", ".", "x-", "\xE9t\xE9"};
+    for (int round = 0; round < 300; ++round) {
+        std::string file;
+        const int lines = static_cast<int>(rng() % 60);
+        for (int l = 0; l < lines; ++l) {
+            const int indent = static_cast<int>(rng() % 12);
+            file.append(indent, rng() % 5 == 0 ? '\t' : ' ');
+            const int words = rng() % 9 == 0 ? 3000 : static_cast<int>(rng() % 16);
+            for (int k = 0; k < words; ++k) {
+                file += pieces[rng() % std::size(pieces)];
+                file.append(1 + rng() % 3 * (rng() % 2), ' ');
+                if (rng() % 40 == 0) file.push_back('\0');  // an old editor's padding
+            }
+            file += '\r';
+        }
+        if (rng() % 2) file += "\x1a";
+        const std::size_t piece = 1 + rng() % 5000;
+        const std::string plain = reflowed(file, piece, false);
+        const std::string flowed = reflowed(file, piece);
+        ASSERT_EQ(without_spacing(flowed), without_spacing(plain)) << "round " << round;
+        EXPECT_LE(std::count(flowed.begin(), flowed.end(), '\n'), std::count(plain.begin(), plain.end(), '\n'));
+    }
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 // what a transfer leaves behind when the system fails it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <filesystem>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "dos_services.h"
@@ -287,5 +289,56 @@ TEST_P(MissingDisk, FileThatVanishesBetweenCallsFailsAndComesBackInPlace) {
 
 INSTANTIATE_TEST_SUITE_P(Media, MissingDisk, ::testing::Values(Media::Removable),
                          [](const auto&) { return "Removable"; });
+
+}  // namespace
+
+namespace {
+
+// A file longer than 4 GiB (sparse: its bytes around the 4 GiB mark are the
+// only ones written). On a fixed disk the handle stays open and the reads
+// go on past the mark, the record's position wrapping unused; on removable
+// media every read opens the file again at the record's position, which
+// cannot name a byte past the mark: the read that would get there fails
+// with FM_BEYOND_4GIB, instead of going back to the start for ever.
+TEST_P(Sequential, AFileBeyond4GiBIsReadOnOnAFixedDiskAndRefusedAtTheMarkOnRemovableMedia) {
+    path_ = dir_.file("big.txt");
+    constexpr uint64_t kMark = uint64_t{1} << 32;
+    const Bytes around = pattern(8192, 9);
+    {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const bool written = ::pwrite(fd, around.data(), around.size(), static_cast<off_t>(kMark - 4096)) ==
+                             static_cast<ssize_t>(around.size());
+        ::close(fd);
+        if (!written) GTEST_SKIP() << "no sparse file of 4 GiB here";
+    }
+    spec_ = make_spec(path_);
+    ASSERT_EQ(FMOpenFirst(&spec_, 0, 0, 0), 0);
+    ASSERT_EQ(FMSeek(&spec_, static_cast<uint32_t>(kMark - 4096)), 0);
+    std::array<uint8_t, 3072> buf{};
+    uint16_t got = 0;
+    ASSERT_EQ(FMSeqRead(&spec_, 1024, buf.data(), &got), 0);
+    ASSERT_EQ(got, 1024);
+    EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + 1024, around.begin()));
+
+    // 3072 bytes more end exactly at the mark: position 2^32 is one too far.
+    const uint16_t status = FMSeqRead(&spec_, 3072, buf.data(), &got);
+    if (removable()) {
+        EXPECT_EQ(status, FM_BEYOND_4GIB);
+        EXPECT_EQ(got, 0);
+        EXPECT_EQ(uint32_t{spec_.filePos}, kMark - 3072) << "the position stays where the record can name it";
+        EXPECT_EQ(FMSeqRead(&spec_, 1, buf.data(), &got), 0) << "what lies before the mark still reads";
+        EXPECT_EQ(buf[0], around[1024]);
+    } else {
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(got, 3072);
+        EXPECT_TRUE(std::equal(buf.begin(), buf.end(), around.begin() + 1024));
+        ASSERT_EQ(FMSeqRead(&spec_, 3072, buf.data(), &got), 0);
+        EXPECT_EQ(got, 3072);
+        EXPECT_TRUE(std::equal(buf.begin(), buf.end(), around.begin() + 4096)) << "past the mark, in order";
+    }
+    FMClose(&spec_);
+    std::filesystem::remove(path_);
+}
 
 }  // namespace
