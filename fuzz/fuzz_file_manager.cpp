@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "open_file.h"
+#include "removable_media.h"
 #include "support/resource_snapshot.h"
 #include "support/temp_dir.h"
 #include "wfs.h"

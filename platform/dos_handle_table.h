@@ -40,6 +40,18 @@ bool dos_handle_share_conflict(dev_t dev, ino_t ino, bool exclusive);
 // it would without read-ahead.
 void dos_handle_forget_read_ahead(const DosHandleSlot& writer);
 
+// Takes ownership of fd (any descriptor; the file is looked up with fstat);
+// returns 0 (and closes fd) when the table is full. For tests.
+uint16_t dos_handle_adopt(int fd, bool exclusive, const char* utf8Path);
+
+// The descriptor behind a handle, -1 when not open. For looking (fstat);
+// reading or seeking through it bypasses the handle's read-ahead, whose
+// bytes lie ahead of the descriptor's offset.
+int dos_handle_fd(uint16_t handle);
+
+// Handles open now, for hosts and tests that prove nothing is left open.
+uint16_t dos_open_handle_count();
+
 // Frees the handle and hands back its descriptor (-1 when not open); the
 // caller closes it.
 int dos_handle_release(uint16_t handle);

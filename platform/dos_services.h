@@ -1,9 +1,12 @@
 // DOS file services (interrupt 21h) over POSIX. Handles are 16-bit numbers
 // from a table of our own, never 0. Every service answers the way DOS did:
-// carry clear and a result in AX, or carry set and a DOS error number in AX.
+// carry clear and a result in AX, or carry set and a DOS error number
+// (dos_errors.h) in AX. The handle table is dos_handle_table.h.
 #pragma once
 
 #include <cstdint>
+
+#include "dos_errors.h"
 
 namespace ptx::plat {
 
@@ -11,22 +14,6 @@ struct DosResult {
     bool carry = false;  // set: failure, ax holds the DOS error number
     uint16_t ax = 0;
 };
-
-// DOS error numbers this layer reports.
-inline constexpr uint16_t DOSERR_FILE_NOT_FOUND = 2;
-inline constexpr uint16_t DOSERR_PATH_NOT_FOUND = 3;
-inline constexpr uint16_t DOSERR_TOO_MANY_OPEN = 4;
-inline constexpr uint16_t DOSERR_ACCESS_DENIED = 5;
-inline constexpr uint16_t DOSERR_INVALID_HANDLE = 6;
-inline constexpr uint16_t DOSERR_OUT_OF_MEMORY = 8;
-inline constexpr uint16_t DOSERR_WRITE_FAULT = 29;
-inline constexpr uint16_t DOSERR_READ_FAULT = 30;
-inline constexpr uint16_t DOSERR_GENERAL_FAILURE = 31;
-inline constexpr uint16_t DOSERR_SHARING_VIOLATION = 32;
-inline constexpr uint16_t DOSERR_FILE_EXISTS = 80;
-
-// The written errno -> DOS error table.
-uint16_t dos_error_from_errno(int err);
 
 uint16_t Int21_GetVersion();                                      // 30h: AL major, AH minor
 DosResult Int21_Close(uint16_t handle);                           // 3Eh
@@ -37,20 +24,9 @@ DosResult Int21_Delete(const char* oemName);                      // 41h
 DosResult Int21_Lseek(uint16_t handle, uint8_t method, int32_t offset, uint32_t* newPos);
 DosResult Int21_Rename(const char* oemOld, const char* oemNew);   // 56h
 
-// The handle table, for OpenFile and for tests that count what is open.
-// Takes ownership of fd; returns 0 (and closes fd) when the table is full.
-uint16_t dos_handle_adopt(int fd, bool exclusive, const char* utf8Path);
-// The descriptor behind a handle, -1 when not open. For looking (fstat);
-// reading or seeking through it bypasses the handle's read-ahead, whose
-// bytes lie ahead of the descriptor's offset.
-int dos_handle_fd(uint16_t handle);
-uint16_t dos_open_handle_count();
-
-}  // namespace ptx::plat
-
-namespace ptx::plat {
 // Renames onto a name that may exist, replacing it in one atomic step. DOS
 // had no such service; the file manager's rename uses it so that a failed
 // rename never costs the file that bore the target's name.
 DosResult Int21_RenameReplace(const char* oemOld, const char* oemNew);
+
 }  // namespace ptx::plat

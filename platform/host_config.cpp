@@ -1,11 +1,11 @@
 // The platform-configuration exports of the module (plaintx.h).
 #include "code_page.h"
-#include "dos_services.h"
+#include "dos_handle_table.h"
 #include "lf_view.h"
 #include "local_heap.h"
 #include "module_lock.h"
-#include "open_file.h"
 #include "plaintx.h"
+#include "removable_media.h"
 
 // Each holds the module's lock: a host may configure from any thread.
 
@@ -34,4 +34,7 @@ extern "C" int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi) {
     return ptx::plat::set_code_pages(oem, ansi) ? 0 : PTXPLAT_UNKNOWN_CODE_PAGES;
 }
 
-extern "C" void ptxplat_set_lf_view(int on) { ptx::plat::set_lf_view(on != 0); }
+extern "C" void ptxplat_set_lf_view(int on) {
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
+    ptx::plat::set_lf_view(on != 0);
+}

@@ -24,7 +24,6 @@ namespace ptx::plat {
 namespace {
 
 constexpr uint16_t kAccessMask = 0x0003;
-constexpr uint16_t DOSERR_INVALID_ACCESS = 12;  // DOS: open with an unknown access code
 
 // A descriptor that closes itself (and removes the file it created) unless
 // it is handed on.

@@ -1,6 +1,7 @@
-// OpenFile and GetTempFileName, the KERNEL's way of opening files by name.
-// Names are ANSI (code page 1252); they are converted to the file system's
-// UTF-8 on the way out.
+// OpenFile, the KERNEL's way of opening files by name. Names are ANSI (the
+// ANSI page of the code-page pair in use); they are converted to the file
+// system's UTF-8 on the way out. GetTempFileName is temp_file.h, removable
+// media removable_media.h.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,6 @@ inline constexpr uint16_t OF_CREATE = 0x1000;
 inline constexpr uint16_t OF_PROMPT = 0x2000;
 inline constexpr uint16_t OF_EXIST = 0x4000;
 
-inline constexpr uint8_t TF_FORCEDRIVE = 0x80;
 inline constexpr int OFS_MAXPATHNAME = 128;
 
 #pragma pack(push, 1)
@@ -34,19 +34,3 @@ struct OFSTRUCT {
 // with of->nErrCode set. Under OF_PROMPT a file that cannot be found calls
 // the host's file prompt (Retry tries again; Cancel, or no prompt, fails).
 HFILE OpenFile(const char* lpFileName, OFSTRUCT* of, uint16_t style);
-
-// Creates a new, empty, uniquely named file and writes its ANSI path to
-// lpTempFileName (at least 124 bytes). drive: letter | TF_FORCEDRIVE for a
-// drive mapped with ptx::plat::map_drive, 0 for the system's temporary
-// directory. Returns the unique number, 0 on failure (lpTempFileName empty).
-uint16_t GetTempFileName(uint8_t drive, const char* lpPrefixString, uint16_t uUnique,
-                         char* lpTempFileName);
-
-namespace ptx::plat {
-// Removable media: directories below which files count as on a diskette.
-// Also PLAINTX_REMOVABLE (':'-separated), read at first use.
-bool mark_removable(const char* utf8Dir);  // null clears; false when out of memory
-bool is_removable(const char* utf8Path);
-// A drive letter for GetTempFileName: 'A'..'Z' -> a directory.
-void map_drive(char letter, const char* utf8Dir);
-}  // namespace ptx::plat

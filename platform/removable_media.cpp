@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "open_file.h"
 #include "syscalls.h"
 
 namespace ptx::plat {

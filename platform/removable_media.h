@@ -1,9 +1,16 @@
-// Whether a file lies on removable media (internal to the layer).
+// Whether a file lies on removable media: the device's own word, and the
+// directories a host marks.
 #pragma once
 
 #include <sys/types.h>
 
 namespace ptx::plat {
+
+// Directories below which files count as on a diskette, as many as named.
+// Also PLAINTX_REMOVABLE (':'-separated), read at first use. Null clears
+// them; false for a path longer than any, or when memory runs out.
+bool mark_removable(const char* utf8Dir);
+bool is_removable(const char* utf8Path);
 
 // True when the block device dev is removable (on Linux its sysfs
 // "removable" attribute, or that of the disk a partition belongs to). False

@@ -1,4 +1,6 @@
 // GetTempFileName and the drive letters it may be asked for.
+#include "temp_file.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <unistd.h>

@@ -5,6 +5,7 @@
 #include "dos_services.h"
 #include "fm_handle.h"
 #include "open_file.h"
+#include "temp_file.h"
 #include "wfs.h"
 
 using wfs_detail::NameFitsRecord;

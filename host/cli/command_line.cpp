@@ -62,6 +62,34 @@ uint16_t parse_code_page(const std::string& v) {
     return is_dos_code_page(n) || n == 1252 ? n : 0;
 }
 
+void add_encoding_options(CLI::App* cmd, CommandLine& c) {
+    cmd->add_option_function<std::string>(
+              "--codepage",
+              [&c](const std::string& v) {
+                  if (v == "auto") {
+                      c.codePage.codePage = 0;
+                      return;
+                  }
+                  const uint16_t n = parse_code_page(v);
+                  if (n == 0) throw CLI::ValidationError("--codepage", "must be auto or one of " + code_page_list());
+                  c.codePage.codePage = n;
+              },
+              "The file's DOS code page: auto (the default: guessed from the file, 437 when in doubt) or one of " +
+                  code_page_list())
+        ->type_name("N|auto");
+    cmd->add_flag("--ansi", c.codePage.ansi,
+                  "Write the filter's ANSI text as it is (box drawing as + - |) instead of the file's characters");
+    cmd->add_option_function<std::string>(
+              "--line-ends",
+              [&c](const std::string& v) {
+                  if (v != "dos" && v != "as-is") throw CLI::ValidationError("--line-ends", "must be dos or as-is");
+                  c.lineEndsAsIs = v == "as-is";
+              },
+              "dos: a file whose lines end in LF alone is read with CR LF line ends (the default); "
+              "as-is: read as it is, its lines run together")
+        ->type_name("MODE");
+}
+
 void add_conversion_options(CLI::App* cmd, ConversionOptions* c, bool withDialog = true) {
     cmd->add_flag("--strip-cr", c->stripCr, "Remove extra carriage returns: join the lines of each paragraph");
     cmd->add_flag("--keep-tables", c->keepTables, "Keep tables, lists and indents as is (with --strip-cr)");
@@ -152,6 +180,7 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
         ->excludes("--keep-tables")
         ->excludes("--spaces")
         ->excludes("--dialog");
+    add_encoding_options(import, c);
     import->add_flag("--force", c.force, "Replace outputs that exist");
     import->add_option_function<std::string>("--jobs,-j", count_option("--jobs", 1, 1024, "", [&c](unsigned v) { c.jobs = v; }),
                        "Import in N worker processes (default: one per processor)")
@@ -161,15 +190,6 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
                        "Treat files below DIR as on removable media (closed between reads, "
                        "asked for again when missing)")
         ->type_name("DIR");
-    import->add_option_function<std::string>(
-              "--line-ends",
-              [&c](const std::string& v) {
-                  if (v != "dos" && v != "as-is") throw CLI::ValidationError("--line-ends", "must be dos or as-is");
-                  c.lineEndsAsIs = v == "as-is";
-              },
-              "dos: a file whose lines end in LF alone is read with CR LF line ends (the default); "
-              "as-is: read as it is, its lines run together")
-        ->type_name("MODE");
     import->add_flag("--discard", c.discard, "Import and throw the text away (measures the filter alone)")
         ->excludes(output)
         ->excludes(outputDir)
@@ -179,22 +199,6 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
               "The host's token buffer size in bytes (default 32768)")
         ->type_name("N");
 
-    import->add_option_function<std::string>(
-              "--codepage",
-              [&c](const std::string& v) {
-                  if (v == "auto") {
-                      c.codePage.codePage = 0;
-                      return;
-                  }
-                  const uint16_t n = parse_code_page(v);
-                  if (n == 0) throw CLI::ValidationError("--codepage", "must be auto or one of " + code_page_list());
-                  c.codePage.codePage = n;
-              },
-              "The file's DOS code page: auto (the default: guessed from the file, 437 when in doubt) or one of " +
-                  code_page_list())
-        ->type_name("N|auto");
-    import->add_flag("--ansi", c.codePage.ansi,
-                     "Write the filter's ANSI text as it is (box drawing as + - |) instead of the file's characters");
 
     auto* preview = app.add_subcommand(
         "preview", "Write a page that shows FILE as a DOS screen did beside the document the options give, "
@@ -205,6 +209,13 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
                         "go beside it as NAME-2.html, NAME-3.html, ...")
         ->type_name("PAGE");
     add_conversion_options(preview, &c.conversion, false);
+    preview->add_flag("--reflow", c.conversion.reflow,
+                      "Show the paragraphs the host's reflow finds from the layout, and the rule behind each "
+                      "line end")
+        ->excludes("--strip-cr")
+        ->excludes("--keep-tables")
+        ->excludes("--spaces");
+    add_encoding_options(preview, c);
     preview->add_option("--lines-per-page", c.linesPerPage, "Lines of the file on one page (default 1000)")
         ->check(CLI::Range(std::size_t{10}, std::size_t{100000}))
         ->type_name("N");

@@ -18,10 +18,13 @@
 #include "cli/printable.h"
 #include "cli/status_messages.h"
 #include "code_pages.h"
+#include "encoding/code_page_lookup.h"
+#include "encoding/encoding_choice.h"
 #include "import/ansi_text.h"
 #include "import/atomic_output.h"
 #include "import/file_name_arrangement.h"
 #include "import/import_file.h"
+#include "import/line_end_check.h"
 #include "module/import_session.h"
 #include "module/module_loader.h"
 #include "plaintx.h"
@@ -38,6 +41,7 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 std::string options_label(const ConversionOptions& o) {
+    if (o.reflow) return "--reflow";
     std::string s;
     auto add = [&s](const std::string& part) { s += (s.empty() ? "" : " ") + part; };
     if (o.stripCr) add("--strip-cr");
@@ -47,21 +51,73 @@ std::string options_label(const ConversionOptions& o) {
     return s.empty() ? "no conversion" : s;
 }
 
+// The file's bytes as the module reads them: with the line-end view on,
+// each LF that no CR precedes reads as CR LF.
+class FileBytes {
+public:
+    FileBytes(std::FILE* f, bool lfView) : f_(f), lfView_(lfView) {}
+    // The next piece into *out; false at the end or on a read error.
+    bool next(std::vector<uint8_t>* out) {
+        const std::size_t n = std::fread(raw_.data(), 1, raw_.size(), f_);
+        out->clear();
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint8_t b = raw_[i];
+            if (lfView_ && b == 10 && !afterCr_) out->push_back(13);
+            out->push_back(b);
+            afterCr_ = b == 13;
+        }
+        return n > 0;
+    }
+    bool failed() const { return std::ferror(f_) != 0; }
+    bool rewind() {
+        afterCr_ = false;
+        return std::fseek(f_, 0, SEEK_SET) == 0;
+    }
+
+private:
+    std::FILE* f_;
+    bool lfView_;
+    bool afterCr_ = false;
+    std::vector<uint8_t> raw_ = std::vector<uint8_t>(1 << 16);
+};
+
 // The lines of the file as the splitter counts them: the number of pages is
 // known before the first is written, so every page can link to the last.
-bool count_lines(std::FILE* f, uint64_t* lines) {
+bool count_lines(FileBytes& bytes, uint64_t* lines) {
     RawLineSplitter splitter(0);
     std::vector<RawLine> found;
-    std::vector<uint8_t> buf(1 << 16);
+    std::vector<uint8_t> buf;
     *lines = 0;
-    for (std::size_t n; (n = std::fread(buf.data(), 1, buf.size(), f)) > 0;) {
-        splitter.feed(std::span<const uint8_t>(buf.data(), n), &found);
+    while (bytes.next(&buf)) {
+        splitter.feed(buf, &found);
         *lines += found.size();
         found.clear();
     }
     splitter.finish(&found);
     *lines += found.size();
-    return !std::ferror(f) && std::fseek(f, 0, SEEK_SET) == 0;
+    return !bytes.failed() && bytes.rewind();
+}
+
+// Switches the module's line-end view on for one import.
+class LfViewDuring {
+public:
+    LfViewDuring(const FilterApi& api, bool on) : api_(api), on_(on) {
+        if (on_) api_.setLfView(1);
+    }
+    ~LfViewDuring() {
+        if (on_) api_.setLfView(0);
+    }
+    LfViewDuring(const LfViewDuring&) = delete;
+    LfViewDuring& operator=(const LfViewDuring&) = delete;
+
+private:
+    const FilterApi& api_;
+    bool on_;
+};
+
+const UnicodeTable* characters(uint16_t codePage) {
+    const UnicodeTable* t = code_page_unicode(codePage);
+    return t != nullptr ? t : code_page_unicode(437);
 }
 
 // A preview of a large file has many pages, each held open until all are
@@ -103,6 +159,17 @@ int run_preview_command(const CommandLine& cl) {
         return kExitFailed;
     }
     const FilterApi& api = module->api();
+    // The file's code page, guessed or given, as an import takes it.
+    EncodingChoice encoding = choose_encoding(name, cl.codePage);
+    if (!encoding.refusal.empty()) {
+        say(name + ": " + encoding.refusal);
+        return kExitFailed;
+    }
+    const ModuleCodePages modulePages(api, encoding);
+    if (!encoding.note.empty()) say(name + ": " + encoding.note);
+    const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && has_unix_line_ends(name);
+    if (!lfView && has_unix_line_ends(name)) say(unix_line_ends_warning(name));
+    const LfViewDuring view(api, lfView);
     UserInstallation installed(api, dialog->begin_import(), nullptr, nullptr);
     ImportSession session(api);
     const uint16_t status = session.open(arranged->ansi());
@@ -118,8 +185,10 @@ int run_preview_command(const CommandLine& cl) {
     }
 
     File file(std::fopen(name.c_str(), "rb"));
+    std::optional<FileBytes> bytes;
+    if (file) bytes.emplace(file.get(), lfView);
     uint64_t lineCount = 0;
-    if (!file || !count_lines(file.get(), &lineCount)) {
+    if (!file || !count_lines(*bytes, &lineCount)) {
         say(name + ": cannot read it: " + std::strerror(errno));
         return kExitFailed;
     }
@@ -153,10 +222,16 @@ int run_preview_command(const CommandLine& cl) {
     PreviewPage page;
     page.fileName = name;
     page.options = options_label(options);
-    // The code pages the module converts with: the screen shows the OEM
-    // page, the rules see the ANSI bytes the conversion makes.
-    const cp::OemAnsiPair& pages = cp::default_oem_ansi_pair();
-    page.codePage = std::to_string(pages.oem);
+    // The screen shows the file's DOS code page (a file that is not a DOS
+    // file as DOS showed its bytes, in 437); the rules see the ANSI bytes
+    // the module's conversion makes.
+    const uint16_t fileCodePage = encoding.text.fileCodePage;
+    const uint16_t screenCodePage = is_dos_code_page(fileCodePage) ? fileCodePage : 437;
+    page.codePage = std::to_string(screenCodePage);
+    if (screenCodePage != fileCodePage) {
+        page.codePage += fileCodePage == kUtf8CodePage ? " (the file is UTF-8)"
+                                                       : " (the file is Windows " + std::to_string(fileCodePage) + ")";
+    }
     page.monospace = options.mono;
     page.count = pageCount;
     std::vector<AtomicOutput> outputs;
@@ -191,20 +266,28 @@ int run_preview_command(const CommandLine& cl) {
         rows.clear();
     };
 
-    FilterChoice choice{std::span<const uint8_t, 256>(pages.oem_to_ansi, 256)};
+    FilterChoice choice{std::span<const uint8_t, 256>(encoding.moduleView)};
     choice.stripCr = options.stripCr;
     choice.keepTables = options.stripCr && options.keepTables;
     if (options.spaces) choice.spaces = static_cast<unsigned>(std::stoul(*options.spaces));
-    PreviewBuilder builder(filter_line_end_rules(choice), std::span<const uint16_t, 256>(pages.oem_to_unicode, 256),
+    PreviewSetup setup;
+    setup.screen = characters(screenCodePage);
+    setup.document.file = characters(fileCodePage);
+    setup.document.ansi = characters(encoding.text.ansiCodePage);
+    setup.document.from = !encoding.text.glyphs ? DocumentCharacters::From::Ansi
+                          : fileCodePage == kUtf8CodePage ? DocumentCharacters::From::Utf8File
+                                                          : DocumentCharacters::From::FileBytes;
+    setup.rulesDecide = options.reflow;
+    auto rules = options.reflow ? reflow_line_end_rules(*characters(fileCodePage), fileCodePage == kUtf8CodePage)
+                                : filter_line_end_rules(choice);
+    PreviewBuilder builder(std::move(rules), setup,
                            document, [&](PreviewRow&& row) {
                                rows.push_back(std::move(row));
                                if (rows.size() == perPage && outputs.size() + 1 < pageCount) write_page();
                            });
-    std::vector<uint8_t> chunk(1 << 16);
-    for (std::size_t n; !failed && (n = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0;) {
-        builder.feed(std::span<const uint8_t>(chunk.data(), n));
-    }
-    if (std::ferror(file.get())) {
+    std::vector<uint8_t> chunk;
+    while (!failed && bytes->next(&chunk)) builder.feed(chunk);
+    if (bytes->failed()) {
         say(name + ": cannot read it: " + std::strerror(errno));
         return kExitFailed;
     }

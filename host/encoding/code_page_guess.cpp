@@ -62,7 +62,7 @@ double reading_score(const UnicodeTable& page, std::span<const uint8_t> s) {
         const CharClass c = classify(page[s[i]]);
         if (c.kind == Kind::Letter) {
             std::size_t end = i, high = 0, highRun = 0, longestRun = 0;
-            bool ascii = false, mixed = false, badCase = false, drawn = false;
+            bool ascii = false, mixed = false, badCase = false, drawn = false, allUpper = true;
             CharClass prev{};
             for (; end < n; ++end) {
                 const CharClass w = classify(page[s[end]]);
@@ -77,6 +77,7 @@ double reading_score(const UnicodeTable& page, std::span<const uint8_t> s) {
                     highRun = 0;
                 }
                 if (w.script != c.script) mixed = true;
+                allUpper = allUpper && w.upper;
                 if (end > i && w.upper && !prev.upper && prev.script == w.script) badCase = true;
                 prev = w;
             }
@@ -87,7 +88,10 @@ double reading_score(const UnicodeTable& page, std::span<const uint8_t> s) {
                 // A word of one letter tells little.
             } else if (high > 0) {
                 const bool good = !mixed && !badCase && !drawn;
-                score += good ? 1.5 * static_cast<double>(high) : -2.0 * static_cast<double>(high);
+                // Words in capitals head a text; a text in capitals alone
+                // is more likely a script without case read as one with.
+                const double each = allUpper && c.script != Script::Hebrew ? 1.0 : 1.5;
+                score += good ? each * static_cast<double>(high) : -2.0 * static_cast<double>(high);
             }
             i = end;
             continue;
@@ -168,24 +172,26 @@ CodePageGuess guess_code_page(std::span<const uint8_t> sample, bool complete) {
         g.codePage = kUtf8CodePage;
         return g;
     }
-    const double base = reading_score(*code_page_unicode(437), sample);
+    const UnicodeTable& dos = *code_page_unicode(437);
+    const double base = reading_score(dos, sample);
     double best = base;
     uint16_t bestPage = 437;
-    auto consider = [&](uint16_t page) {
-        const UnicodeTable* t = code_page_unicode(page);
-        if (t == nullptr) return;
+    std::size_t bestEvidence = 0;
+    // Pages that read a text alike tie; the one met first wins, the more
+    // common ones first.
+    for (uint16_t page : {850, 852, 866, 1252, 737, 869, 857, 862, 855, 775, 860, 861, 863, 865}) {
+        const UnicodeTable* t = code_page_unicode(static_cast<uint16_t>(page));
+        if (t == nullptr) continue;
         const double s = reading_score(*t, sample);
-        if (s > best) {
-            best = s;
-            bestPage = page;
-        }
-    };
-    for (uint16_t page : dos_code_pages()) {
-        if (page != 437) consider(page);
+        if (s <= best) continue;
+        best = s;
+        bestPage = static_cast<uint16_t>(page);
+        // The evidence: the bytes this page reads otherwise than 437 does.
+        bestEvidence = 0;
+        for (uint8_t b : sample) bestEvidence += b >= 0x80 && (*t)[b] != dos[b];
     }
-    consider(1252);
     // A clear margin, in proportion to the evidence.
-    const double margin = std::max(12.0, 0.5 * static_cast<double>(high));
+    const double margin = std::max(12.0, 0.5 * static_cast<double>(bestEvidence));
     if (bestPage != 437 && best - base >= margin && best > 0) {
         g.codePage = bestPage;
     } else if (bestPage != 437 && best - base >= margin / 2) {

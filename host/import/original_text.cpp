@@ -4,8 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
+
+#include "writers/escaped_text.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define PTX_PAIR_AVX2 1
+#endif
 
 namespace ptx::host {
 
@@ -16,22 +22,80 @@ constexpr std::size_t kPiece = 1 << 16;
 // The bytes the filter may write differently, drop or add.
 inline bool blank(uint8_t b) { return b == '\t' || b == '\n' || b == '\r' || b == ' '; }
 
-// How many of the first bytes of two 8-byte words, as loaded from memory,
-// are equal: 8 when all are.
-inline std::size_t firstDifference(uint64_t x, uint64_t y) {
-    const uint64_t d = x ^ y;
-    if (d == 0) return 8;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return static_cast<std::size_t>(__builtin_clzll(d) >> 3);
-#else
-    return static_cast<std::size_t>(__builtin_ctzll(d) >> 3);
-#endif
+#ifdef PTX_PAIR_AVX2
+// The pairing of pair() below, 32 bytes at a time while both the text and
+// the file have 32 more: where a vector of each agrees (each byte the file's
+// own, or both above 127 and the file's converting to the text's) the file's
+// bytes go out as they are; a byte where they part is stepped over by the
+// rules of pair(). Stops near either end, or at a byte that does not pair,
+// and says how far it got in both.
+struct Progress {
+    std::size_t text, file;
+};
+
+__attribute__((target("avx2"))) Progress pair_wide(const uint8_t* t, std::size_t n, const uint8_t* f,
+                                                   std::size_t m, const ByteTable& view, const uint8_t* rows,
+                                                   uint8_t* out) {
+    std::size_t i = 0, j = 0;
+    while (i + 32 <= n && j + 32 <= m) {
+        const __m256i vt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + i));
+        const __m256i vf = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + j));
+        uint32_t ok = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(vt, vf)));
+        if (const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(vf)); high != 0) {
+            // The file's bytes above 127 converted by the view, sixteen
+            // table entries a shuffle: row r's entries are xor'ed with row
+            // r-1's, and a byte of row k takes rows 0 to k (a shuffle gives
+            // zero where its index is negative), so the xor of all leaves
+            // its own entry. Each such byte pairs when it converts to the
+            // text's.
+            const __m256i index = _mm256_and_si256(vf, _mm256_set1_epi8(0x7F));
+            __m256i converted = _mm256_setzero_si256();
+            for (int r = 0; r < 8; ++r) {
+                const __m256i entries =
+                    _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows + 16 * r)));
+                const __m256i at = _mm256_sub_epi8(index, _mm256_set1_epi8(static_cast<char>(16 * r)));
+                converted = _mm256_xor_si256(converted, _mm256_shuffle_epi8(entries, at));
+            }
+            ok |= high & static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(converted, vt)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), vf);
+        // A whole vector that pairs moves on by a constant, so that the next
+        // loads need not wait for this one's verdict.
+        if (ok == 0xFFFFFFFFu) {
+            i += 32;
+            j += 32;
+            continue;
+        }
+        const auto run = static_cast<std::size_t>(__builtin_ctz(~ok));
+        i += run;
+        j += run;
+        // Where they part.
+        const uint8_t b = t[i], o = f[j];
+        if (b == 0 || blank(b)) {
+            out[i++] = b;
+        } else if (o == 0 || blank(o) || (o != b && view[o] != b && blank(view[o]))) {
+            ++j;
+        } else if (o == b || view[o] == b) {
+            out[i++] = o;
+            ++j;
+        } else {
+            break;
+        }
+    }
+    return {i, j};
 }
+#endif
 
 }  // namespace
 
 OriginalText::OriginalText(std::string path, const ByteTable& view)
-    : path_(std::move(path)), view_(view), piece_(kPiece) {}
+    : path_(std::move(path)), view_(view), piece_(kPiece) {
+    // The upper half of the view in rows of sixteen, each xor'ed with the
+    // row before it, for the vector lookup.
+    for (std::size_t b = 0; b < 128; ++b) {
+        viewRows_[b] = static_cast<uint8_t>(view_[0x80 + b] ^ (b >= 16 ? view_[0x80 + b - 16] : 0));
+    }
+}
 
 bool OriginalText::fill() {
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -52,26 +116,28 @@ std::size_t OriginalText::pair(std::span<const uint8_t> text, uint8_t* out) {
     if (failed_) return 0;
     const uint8_t* t = text.data();
     const std::size_t n = text.size();
-    // The piece's position in locals: the stores through out could be to any
-    // byte, members included, so the compiler would reload members after
-    // each of them.
-    const uint8_t* const piece = piece_.data();
-    std::size_t at = at_;
-    std::size_t end = end_;
     std::size_t i = 0;
+#ifdef PTX_PAIR_AVX2
+    static const bool wide = has_avx2();
+#endif
     while (i < n) {
-        // Where the text is the file's bytes as they are (plain ASCII between
-        // line ends), eight at a time: the equal bytes before the first that
-        // differs pair one for one, and only that one takes the look below.
-        if (i + 8 <= n && at + 8 <= end) {
-            uint64_t x, y;
-            std::memcpy(&x, t + i, 8);
-            std::memcpy(&y, piece + at, 8);
-            std::memcpy(out + i, t + i, 8);  // the bytes past the equal ones are written again below
-            const std::size_t same = firstDifference(x, y);
-            i += same;
-            at += same;
-            if (same == 8) continue;
+#ifdef PTX_PAIR_AVX2
+        // Between line ends the text is the file's bytes, converted where
+        // they are above 127.
+        if (wide) {
+            const Progress p =
+                pair_wide(t + i, n - i, piece_.data() + at_, end_ - at_, view_, viewRows_.data(), out + i);
+            i += p.text;
+            at_ += p.file;
+            if (i == n) break;
+        }
+#endif
+        // Where the text is the file's bytes as they are, eight at a time.
+        if (i + 8 <= n && at_ + 8 <= end_ && std::memcmp(t + i, piece_.data() + at_, 8) == 0) {
+            std::memcpy(out + i, t + i, 8);
+            i += 8;
+            at_ += 8;
+            continue;
         }
         const uint8_t b = t[i];
         if (b == 0 || blank(b)) {
@@ -80,29 +146,30 @@ std::size_t OriginalText::pair(std::span<const uint8_t> text, uint8_t* out) {
             out[i++] = b;
             continue;
         }
-        for (;;) {
-            if (at == end) {
-                at_ = at;
-                if (!fill()) {
-                    failed_ = true;
-                    return i;
-                }
-                at = at_;
-                end = end_;
-            }
-            const uint8_t o = piece[at];
-            if (o == b || view_[o] == b) break;
-            if (o == 0 || blank(o) || blank(view_[o])) {
-                ++at;
+        if (at_ < end_) {
+            const uint8_t o = piece_[at_];
+            if (o == b || view_[o] == b) {
+                out[i++] = o;
+                ++at_;
                 continue;
             }
-            at_ = at;
+        }
+        for (;;) {
+            if (at_ == end_ && !fill()) {
+                failed_ = true;
+                return i;
+            }
+            const uint8_t o = piece_[at_];
+            if (o == b || view_[o] == b) break;
+            if (o == 0 || blank(o) || blank(view_[o])) {
+                ++at_;
+                continue;
+            }
             failed_ = true;
             return i;
         }
-        out[i++] = piece[at++];
+        out[i++] = piece_[at_++];
     }
-    at_ = at;
     return n;
 }
 

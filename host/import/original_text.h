@@ -11,6 +11,7 @@
 // writers then use the filter's ANSI forms, never a wrong character.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -38,6 +39,7 @@ private:
 
     std::string path_;
     ByteTable view_;
+    std::array<uint8_t, 128> viewRows_{};
     std::vector<uint8_t> piece_;
     std::size_t at_ = 0;   // the next byte of piece_ not yet behind the text
     std::size_t end_ = 0;  // the bytes of piece_ read

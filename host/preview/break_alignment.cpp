@@ -10,6 +10,8 @@ constexpr int SP = 32;
 
 bool is_blank(int c) { return c == SP || c == TAB; }
 
+constexpr const char* kNotKnown = "What the document shows here is not what the rules say: the rule is not known.";
+
 }  // namespace
 
 bool TextStream::refill() {
@@ -62,6 +64,17 @@ AlignedLine BreakAlignment::line(const RawLine& raw, const std::optional<LineDec
     if (!raw.ended) return out;
 
     const bool crFollows = doc_.peek() == CR;
+    if (given_) {
+        if (crFollows) doc_.take();
+        if (predicted && !lost_ && crFollows) {
+            out.decision = predicted;
+        } else {  // a document that keeps every line end has a CR here
+            ++unexplained_;
+            out.decision = LineDecision{crFollows ? BreakKind::Keep : blanks > 0 ? BreakKind::Join : BreakKind::JoinNoSpace,
+                                        "?", kNotKnown, false};
+        }
+        return out;
+    }
     LineDecision d = predicted.value_or(LineDecision{});
     bool agrees = predicted.has_value() && !lost_;
     switch (d.kind) {
@@ -78,7 +91,7 @@ AlignedLine BreakAlignment::line(const RawLine& raw, const std::optional<LineDec
         ++unexplained_;
         d.explained = false;
         d.rule = "?";
-        d.reason = "What the document shows here is not what the rules say: the rule is not known.";
+        d.reason = kNotKnown;
         if (crFollows) {
             doc_.take();
             d.kind = BreakKind::Keep;

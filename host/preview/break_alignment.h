@@ -48,7 +48,10 @@ struct AlignedLine {
 
 class BreakAlignment {
 public:
-    BreakAlignment(TextStream& document, std::size_t textBound) : doc_(document), bound_(textBound) {}
+    // given: the decisions are the host's own, over a document with every
+    // line end kept, so they are taken as they come.
+    BreakAlignment(TextStream& document, std::size_t textBound, bool given = false)
+        : doc_(document), bound_(textBound), given_(given) {}
     // The lines in order, each with the model's decision for its end (none
     // when the model has none).
     AlignedLine line(const RawLine& raw, const std::optional<LineDecision>& predicted);
@@ -59,6 +62,7 @@ public:
 private:
     TextStream& doc_;
     std::size_t bound_;
+    bool given_;
     uint64_t unexplained_ = 0;
     bool lost_ = false;
 };

@@ -4,7 +4,7 @@
 
 namespace ptx::host {
 
-ScreenLine dos_screen_line(std::string_view bytes, std::span<const uint16_t, 256> oemToUnicode,
+ScreenLine dos_screen_line(std::string_view bytes, std::span<const char32_t, 256> oemToUnicode,
                            std::size_t maxRows) {
     ScreenLine s;
     std::u32string row;
@@ -26,7 +26,7 @@ ScreenLine dos_screen_line(std::string_view bytes, std::span<const uint16_t, 256
         } else if (is_dos_glyph_byte(b)) {
             put(dos_glyph(b));
         } else {
-            put(oemToUnicode[b] != 0 ? char32_t{oemToUnicode[b]} : U'\uFFFD');
+            put(oemToUnicode[b]);
         }
     }
     if (s.rows.size() >= maxRows) {

@@ -20,8 +20,8 @@ struct ScreenLine {
     bool cut = false;                  // more rows than asked for: the rest are not in rows
 };
 
-// oemToUnicode: the code page's characters (a zero entry shows as U+FFFD).
-ScreenLine dos_screen_line(std::string_view bytes, std::span<const uint16_t, 256> oemToUnicode,
+// oemToUnicode: the code page's characters.
+ScreenLine dos_screen_line(std::string_view bytes, std::span<const char32_t, 256> oemToUnicode,
                            std::size_t maxRows);
 
 }  // namespace ptx::host

@@ -11,6 +11,7 @@
 #include <span>
 #include <vector>
 
+#include "encoding/code_page_lookup.h"
 #include "preview/break_alignment.h"
 #include "preview/filter_break_model.h"
 #include "preview/preview_page.h"
@@ -28,6 +29,31 @@ public:
 
 std::unique_ptr<LineEndRules> filter_line_end_rules(const FilterChoice& choice);
 
+// The host's reflow, which decides each line end from the layout of the
+// lines around it. fileCharacters: the file's code page, as the reflow
+// reads it; utf8File: the file's bytes are UTF-8.
+std::unique_ptr<LineEndRules> reflow_line_end_rules(std::span<const char32_t, 256> fileCharacters, bool utf8File);
+
+// What the document shows for the text of a line.
+struct DocumentCharacters {
+    enum class From {
+        FileBytes,  // the file's own characters, in its code page (glyph-exact documents)
+        Utf8File,   // the file's bytes are UTF-8
+        Ansi,       // the filter's ANSI text as it is
+    };
+    From from = From::FileBytes;
+    const UnicodeTable* file = nullptr;  // the file's code page
+    const UnicodeTable* ansi = nullptr;  // the filter's ANSI code page
+};
+
+struct PreviewSetup {
+    const UnicodeTable* screen = nullptr;  // the DOS screen's code page
+    DocumentCharacters document;
+    // The rules decide the line ends themselves (the host's reflow, over a
+    // document with every line end kept), rather than name the filter's.
+    bool rulesDecide = false;
+};
+
 // How much of one line a row shows: the rest of a longer line is cut.
 inline constexpr std::size_t kShownScreenRows = 25;
 inline constexpr std::size_t kShownBytes = 4 * kShownScreenRows * kDosColumns;
@@ -40,8 +66,8 @@ struct PreviewCounts {
 
 class PreviewBuilder {
 public:
-    PreviewBuilder(std::unique_ptr<LineEndRules> rules, std::span<const uint16_t, 256> oemToUnicode,
-                   TextStream& document, std::function<void(PreviewRow&&)> sink);
+    PreviewBuilder(std::unique_ptr<LineEndRules> rules, const PreviewSetup& setup, TextStream& document,
+                   std::function<void(PreviewRow&&)> sink);
     void feed(std::span<const uint8_t> fileBytes);
     void finish();
     const PreviewCounts& counts() const { return counts_; }
@@ -54,7 +80,7 @@ private:
     void emit(const RawLine& raw, const std::optional<LineDecision>& decision);
 
     std::unique_ptr<LineEndRules> rules_;
-    std::span<const uint16_t, 256> oem_;
+    PreviewSetup setup_;
     BreakAlignment alignment_;
     std::function<void(PreviewRow&&)> sink_;
     RawLineSplitter splitter_{kShownBytes};
@@ -65,10 +91,13 @@ private:
     PreviewCounts counts_;
     bool shaded_ = false;  // the document's paragraphs are shaded in turn
     bool paragraphHasText_ = false;
+    bool joinedBefore_ = false;
 };
 
-// The document's text of a line for people: code page 1252 in UTF-8, the
-// control bytes drawn as the DOS screen drew them, as the writers do.
-std::string document_text_utf8(std::string_view ansi);
+// The document's text of a line for people, in UTF-8, the control bytes
+// drawn as the DOS screen drew them, as the writers do. ansi: the text the
+// filter gave; raw: the file's line, whose text bytes stand behind the
+// filter's one for one.
+std::string document_text_utf8(std::string_view ansi, std::string_view raw, const DocumentCharacters& characters);
 
 }  // namespace ptx::host

@@ -24,7 +24,7 @@ header h1 { font-size: 15px; margin: 0; }
 nav a, nav span { margin-right: 10px; }
 .k-keep { color: #1f4fa8; } .k-join { color: #1d7a36; } .k-nospace { color: #b25400; } .k-unknown { color: #c0171c; }
 main { padding: 8px 12px 40px; }
-.row { display: grid; grid-template-columns: 4.5em max-content 12.5em minmax(44em, 1fr); align-items: start; }
+.row { display: grid; grid-template-columns: 4.5em max-content 14.5em minmax(44em, 1fr); align-items: start; }
 .row:target .no, .row:hover .no { background: #ffe680; }
 .no { font: 12px/16px ui-monospace, monospace; color: #777; text-align: right; padding-right: 6px;
       text-decoration: none; }

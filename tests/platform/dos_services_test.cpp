@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "dos_handle_table.h"
 #include "fault_injector.h"
 #include "open_file.h"
 #include "syscalls.h"

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "fault_injector.h"
 #include "open_file.h"
+#include "removable_media.h"
 #include "syscalls.h"
+#include "temp_file.h"
 #include "test_files.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "fault_injector.h"
 #include "plaintx.h"

@@ -9,6 +9,7 @@
 
 #include "open_file.h"
 #include "syscalls.h"
+#include "temp_file.h"
 #include "test_files.h"
 
 namespace {

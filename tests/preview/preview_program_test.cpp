@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 const std::vector<std::vector<std::string>> kOptionSets = {
     {}, {"--strip-cr"}, {"--strip-cr", "--keep-tables"}, {"--strip-cr", "--keep-tables", "--spaces", "3"},
-    {"--strip-cr", "--spaces", "5", "--mono"},
+    {"--strip-cr", "--spaces", "5", "--mono"}, {"--reflow"},
 };
 
 RunResult preview(const fs::path& input, const fs::path& page, std::vector<std::string> options) {
@@ -61,11 +61,43 @@ TEST(PreviewProgram, EveryLineEndOfRealAndRandomFilesHasItsRule) {
             EXPECT_EQ(r.err.find("not known"), std::string::npos) << f << ": " << r.err;
             EXPECT_EQ(r.err.find("warning"), std::string::npos) << f << ": " << r.err;
             const std::string page = read_file(d / "p.html");
-            // One row a line of the file, one decision a CR.
-            EXPECT_EQ(count(page, "data-kind=\""), count(bytes, "\r")) << f;
+            // One decision a line end: a CR, or in a file with Unix line
+            // ends (read with CR LF line ends) an LF.
+            const bool unix = count(bytes, "\r") == 0;
+            EXPECT_EQ(count(page, "data-kind=\""), count(bytes, unix ? "\n" : "\r")) << f;
             EXPECT_EQ(count(page, "k-unknown\""), 0u) << f;
         }
     }
+}
+
+TEST(PreviewProgram, UnixLineEndsAreLineEndsUnlessAskedOtherwise) {
+    TempDir d;
+    write_file(d / "UNIX.TXT", "one\ntwo\n\nthree\n");
+    RunResult r = run_program({"preview", (d / "UNIX.TXT").string(), "-o", (d / "u.html").string(), "--strip-cr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(count(read_file(d / "u.html"), "data-rule=\"rule 7: wrapped line\""), 3u);
+    EXPECT_EQ(count(read_file(d / "u.html"), "data-rule=\"rule 4: empty line\""), 1u);
+    EXPECT_EQ(count(read_file(d / "u.html"), "<div class=\"row\""), 4u);
+    r = run_program({"preview", (d / "UNIX.TXT").string(), "-o", (d / "u.html").string(), "--strip-cr", "--force",
+                     "--line-ends", "as-is"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("LF alone"), std::string::npos) << r.err;
+    EXPECT_EQ(count(read_file(d / "u.html"), "<div class=\"row\""), 1u);
+}
+
+// The screen shows the file's code page, the document its characters.
+TEST(PreviewProgram, TheScreenAndTheDocumentShowTheFilesCodePage) {
+    TempDir d;
+    // "Привет, мир" and a box in code page 866.
+    write_file(d / "RUS.TXT", "\x8F\xE0\xA8\xA2\xA5\xE2, \xAC\xA8\xE0 \xDA\xC4\xBF\r\n");
+    const RunResult r = run_program({"preview", (d / "RUS.TXT").string(), "-o", (d / "r.html").string(),
+                                     "--codepage", "866", "--strip-cr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string page = read_file(d / "r.html");
+    const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8\xD1\x80 "
+                             "\xE2\x94\x8C\xE2\x94\x80\xE2\x94\x90";
+    EXPECT_EQ(count(page, text), 2u) << page;  // on the screen and in the document
+    EXPECT_NE(page.find("code page 866"), std::string::npos);
 }
 
 TEST(PreviewProgram, ALongFileIsWrittenInLinkedPages) {

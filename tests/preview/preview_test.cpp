@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "code_pages.h"
+#include "encoding/code_page_lookup.h"
 #include "preview/break_alignment.h"
 #include "preview/dos_screen.h"
 #include "preview/filter_break_model.h"
@@ -23,7 +24,15 @@ void PrintTo(const FilterBreak& b, std::ostream* os) {
 namespace {
 
 std::span<const uint8_t, 256> oem_to_ansi() { return std::span<const uint8_t, 256>(cp::kOemToAnsi, 256); }
-std::span<const uint16_t, 256> oem_to_unicode() { return std::span<const uint16_t, 256>(cp::kOemToUnicode, 256); }
+const UnicodeTable& oem_to_unicode() { return *code_page_unicode(437); }
+
+PreviewSetup setup_437(bool rulesDecide = false) {
+    PreviewSetup s;
+    s.screen = code_page_unicode(437);
+    s.document = {DocumentCharacters::From::FileBytes, code_page_unicode(437), code_page_unicode(1252)};
+    s.rulesDecide = rulesDecide;
+    return s;
+}
 
 FilterChoice choice(bool strip, bool tables = false, unsigned spaces = 0) {
     FilterChoice c{oem_to_ansi()};
@@ -228,8 +237,8 @@ TEST(PreviewScreen, ShowsTheLineAsTheScreenDid) {
 }
 
 // The builder, fed the file in pieces of any size, gives the same rows.
-std::vector<PreviewRow> build(const std::string& file, const std::string& document, const FilterChoice& c,
-                              std::size_t piece) {
+std::vector<PreviewRow> build(const std::string& file, const std::string& document,
+                              std::unique_ptr<LineEndRules> rules, std::size_t piece, bool rulesDecide = false) {
     std::vector<PreviewRow> rows;
     std::size_t docAt = 0;
     TextStream stream([&](std::string* chunk) {
@@ -238,7 +247,7 @@ std::vector<PreviewRow> build(const std::string& file, const std::string& docume
         docAt += 3;
         return true;
     });
-    PreviewBuilder b(filter_line_end_rules(c), oem_to_unicode(), stream,
+    PreviewBuilder b(std::move(rules), setup_437(rulesDecide), stream,
                      [&](PreviewRow&& r) { rows.push_back(std::move(r)); });
     for (std::size_t at = 0; at < file.size(); at += piece) {
         const std::string part = file.substr(at, piece);
@@ -253,11 +262,11 @@ TEST(PreviewBuilder, RowsLineUpTheScreenTheDocumentAndTheRules) {
     // What the filter writes for it with --strip-cr (rule 6 joins the box rule).
     const std::string document = "  Title -----Some text that wraps. \rEnd";
     for (std::size_t piece : {1u, 2u, 5u, 1000u}) {
-        const auto rows = build(file, document, choice(true), piece);
+        const auto rows = build(file, document, filter_line_end_rules(choice(true)), piece);
         ASSERT_EQ(rows.size(), 6u);
         EXPECT_EQ(rows[0].document, "  Title");
         EXPECT_EQ(rows[1].screen.rows.front(), U"\u2500\u2500\u2500\u2500\u2500");
-        EXPECT_EQ(rows[1].document, "-----");
+        EXPECT_EQ(rows[1].document, "\u2500\u2500\u2500\u2500\u2500");  // the document shows the file's characters
         EXPECT_EQ(rows[1].decision->rule, "rule 6: hyphen");
         EXPECT_EQ(rows[1].decision->kind, K::JoinNoSpace);
         EXPECT_EQ(rows[2].document, "Some text that");
@@ -271,6 +280,60 @@ TEST(PreviewBuilder, RowsLineUpTheScreenTheDocumentAndTheRules) {
         // One paragraph, then the next: the shading changes after the empty line.
         EXPECT_EQ(rows[0].shaded, rows[3].shaded);
         EXPECT_NE(rows[0].shaded, rows[5].shaded);
+    }
+}
+
+// With the host's reflow the decisions are its own, over the document the
+// filter gives with every line end kept; a joined line loses its indent.
+TEST(PreviewBuilder, TheReflowDecidesOverTheDocumentWithEveryLineKept) {
+    std::string file = "INTRODUCTION\r\n\r\n";
+    for (int i = 0; i < 8; ++i) file += "  this line of a paragraph wraps at the file's own right margin and goes\r\n";
+    file += "  on.\r\n";
+    std::string document;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (file[i] != '\n') document += file[i];
+    }
+    for (std::size_t piece : {3u, 4096u}) {
+        const auto rows = build(file, document, reflow_line_end_rules(oem_to_unicode(), false), piece, true);
+        ASSERT_EQ(rows.size(), 11u);
+        EXPECT_EQ(rows[0].decision->kind, K::Keep);
+        EXPECT_EQ(rows[2].decision->kind, K::Join) << rows[2].decision->rule;
+        EXPECT_EQ(rows[2].document, "  this line of a paragraph wraps at the file's own right margin and goes");
+        EXPECT_EQ(rows[3].document, "this line of a paragraph wraps at the file's own right margin and goes");
+        EXPECT_EQ(rows[10].decision->kind, K::Keep);
+        for (const auto& r : rows) {
+            EXPECT_TRUE(r.decision->explained);
+            EXPECT_NE(r.decision->rule, "?");
+        }
+    }
+}
+
+TEST(PreviewBuilder, ALineLongerThanTheReflowHoldsIsOneLine) {
+    const std::string file = std::string(40000, 'x') + "\r\nnext\r\n";
+    std::vector<LineDecision> out;
+    auto rules = reflow_line_end_rules(oem_to_unicode(), false);
+    rules->feed(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(file.data()), file.size()), &out);
+    rules->finish(&out);
+    EXPECT_EQ(out.size(), 2u);  // one decision a line end, none for the pieces
+}
+
+TEST(PreviewDocument, ShowsTheFilesCharactersOrTheFiltersText) {
+    using From = DocumentCharacters::From;
+    struct Case {
+        From from;
+        std::string ansi, raw, expected;
+    };
+    const std::vector<Case> cases = {
+        {From::FileBytes, "+-+ \t\x07", "\xDA\xC4\xBF \t\x07", "\u250C\u2500\u2510 \t\u2022"},
+        {From::FileBytes, "a\tb", "a    b", "a\tb"},  // the document's own blanks
+        {From::FileBytes, "ab", std::string("a\0b", 3), "ab"},
+        {From::FileBytes, "abc", "a", "abc"},  // past the line shown: the filter's text
+        {From::Ansi, "+-+\xE9", "\xDA\xC4\xBF\x82", "+-+\u00E9"},
+        {From::Utf8File, "caf\xC3\xA9 \x07", "caf\xC3\xA9 \x07", "caf\u00E9 \u2022"},
+    };
+    for (const auto& c : cases) {
+        const DocumentCharacters chars{c.from, code_page_unicode(437), code_page_unicode(1252)};
+        EXPECT_EQ(document_text_utf8(c.ansi, c.raw, chars), c.expected) << c.ansi;
     }
 }
 

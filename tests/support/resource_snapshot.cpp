@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "local_heap.h"
 

@@ -30,6 +30,7 @@
 #include "dos_services.h"
 #include "open_file.h"
 #include "plaintx.h"
+#include "removable_media.h"
 #include "support/disk_out.h"
 #include "support/import_run.h"
 #include "support/temp_dir.h"

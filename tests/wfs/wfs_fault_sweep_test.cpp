@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "fault_injector.h"
 #include "local_heap.h"
 #include "open_file.h"
+#include "removable_media.h"
 #include "syscalls.h"
 #include "wfs.h"
 #include "wfs_test_support.h"

@@ -6,8 +6,10 @@
 #include <random>
 #include <sstream>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "open_file.h"
+#include "removable_media.h"
 #include "wfs.h"
 #include "wfs_test_support.h"
 

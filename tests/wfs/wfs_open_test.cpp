@@ -5,8 +5,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "open_file.h"
+#include "removable_media.h"
+#include "temp_file.h"
 #include "wfs.h"
 #include "wfs_test_support.h"
 

@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "open_file.h"
+#include "removable_media.h"
 #include "syscalls.h"
 #include "wfs.h"
 #include "wfs_test_support.h"

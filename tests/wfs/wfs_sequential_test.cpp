@@ -10,10 +10,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "dos_handle_table.h"
 #include "dos_services.h"
 #include "fault_injector.h"
 #include "open_file.h"
 #include "plaintx.h"
+#include "removable_media.h"
 #include "syscalls.h"
 #include "wfs.h"
 #include "wfs_test_support.h"

@@ -14,6 +14,7 @@
 
 #include "open_file.h"
 #include "plaintx.h"
+#include "removable_media.h"
 #include "syscalls.h"
 
 namespace wfs_test {
