@@ -5,27 +5,28 @@
 #include "dialog_manager.h"
 #include "local_heap.h"
 #include "module_table.h"
+#include "plaintx_resource_ids.h"
 
 ImportSelect* gpSelect = nullptr;
 
 namespace {
 
-// Control ids of dialog template 1.
-constexpr int16_t kIdOk = 1;
-constexpr int16_t kIdCancel = 2;
-constexpr int16_t kIdStripCR = 3;
-constexpr int16_t kIdSpaces = 5;
-constexpr int16_t kIdNbrSpaces = 6;
-constexpr int16_t kIdMonospace = 7;
-constexpr int16_t kIdNoConversion = 8;
-constexpr int16_t kIdTablesLists = 9;
+// The ids of the dialog template, its controls and its messages, by the
+// names plaintx.rc gives them.
+constexpr int16_t kIdOk = IDOK;
+constexpr int16_t kIdCancel = IDCANCEL;
+constexpr int16_t kIdStripCR = IDC_STRIP_CR;
+constexpr int16_t kIdSpaces = IDC_SPACES;
+constexpr int16_t kIdNbrSpaces = IDC_NBR_SPACES;
+constexpr int16_t kIdMonospace = IDC_MONOSPACE;
+constexpr int16_t kIdNoConversion = IDC_NO_CONVERSION;
+constexpr int16_t kIdTablesLists = IDC_TABLES_LISTS;
 
-constexpr uint16_t kDialogTemplate = 1;
+constexpr uint16_t kDialogTemplate = IDD_OPTIONS;
 
-// String table ids of the validation messages.
-constexpr uint16_t kMsgTooFew = 1;
-constexpr uint16_t kMsgTooMany = 2;
-constexpr uint16_t kMsgInvalid = 3;
+constexpr uint16_t kMsgTooFew = IDS_TOO_FEW;
+constexpr uint16_t kMsgTooMany = IDS_TOO_MANY;
+constexpr uint16_t kMsgInvalid = IDS_INVALID;
 
 constexpr uint16_t kMinSpaces = 3;
 constexpr uint16_t kMaxSpaces = 80;

@@ -5,7 +5,7 @@
 if(NOT TARGET ptx_gen_resources)
   add_executable(ptx_gen_resources ${PROJECT_SOURCE_DIR}/tools/gen_resources.cpp)
   target_include_directories(ptx_gen_resources PRIVATE
-    ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/include)
+    ${PROJECT_SOURCE_DIR}/platform ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/common)
   ptx_warnings(ptx_gen_resources)
 endif()
 
@@ -24,6 +24,6 @@ add_custom_command(
 # include directories the target that compiles it has.
 set_source_files_properties(${PTX_RESOURCE_OUTPUT} PROPERTIES
   GENERATED TRUE
-  INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR};${PROJECT_SOURCE_DIR}/platform;${PROJECT_SOURCE_DIR}/include")
+  INCLUDE_DIRECTORIES "${CMAKE_CURRENT_LIST_DIR};${PROJECT_SOURCE_DIR}/platform;${PROJECT_SOURCE_DIR}/include;${PROJECT_SOURCE_DIR}/common")
 
 set(PTX_RESOURCE_SOURCES ${PTX_RESOURCE_OUTPUT})

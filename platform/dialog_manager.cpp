@@ -33,7 +33,6 @@ namespace {
 
 constexpr uint32_t kMaxActions = 100000;
 constexpr HWND kFirstHandle = 0x0100;
-constexpr uint32_t kButtonTypeMask = 0x000F;
 
 // Innermost last. unique_ptr keeps each Dialog in place while dialogs
 // opened from inside it come and go.
@@ -150,7 +149,7 @@ void click(Dialog& d, int16_t id) {
     if (c == nullptr || !takes_focus(*c)) return;
     move_focus(d, index_of(d, *c));
     if (c->classId != PTX_CLASS_BUTTON) return;
-    if ((c->style & kButtonTypeMask) == BS_AUTOCHECKBOX) c->checked = c->checked != 0 ? 0 : 1;
+    if ((c->style & kControlTypeMask) == BS_AUTOCHECKBOX) c->checked = c->checked != 0 ? 0 : 1;
     send_command(d, c->id, c, BN_CLICKED);
 }
 

@@ -27,20 +27,7 @@ inline constexpr int16_t IDCANCEL = 2;
 inline constexpr int16_t IDRETRY = 4;
 
 // Window and control styles used by dialog templates.
-inline constexpr uint32_t WS_POPUP = 0x80000000u;
-inline constexpr uint32_t WS_CHILD = 0x40000000u;
-inline constexpr uint32_t WS_VISIBLE = 0x10000000u;
-inline constexpr uint32_t WS_DISABLED = 0x08000000u;
-inline constexpr uint32_t WS_BORDER = 0x00800000u;
-inline constexpr uint32_t WS_DLGFRAME = 0x00400000u;
-inline constexpr uint32_t WS_GROUP = 0x00020000u;
-inline constexpr uint32_t WS_TABSTOP = 0x00010000u;
-inline constexpr uint32_t BS_PUSHBUTTON = 0x0;
-inline constexpr uint32_t BS_DEFPUSHBUTTON = 0x1;
-inline constexpr uint32_t BS_AUTOCHECKBOX = 0x3;
-inline constexpr uint32_t SS_LEFT = 0x0;
-inline constexpr uint32_t SS_BLACKRECT = 0x4;
-inline constexpr uint32_t ES_LEFT = 0x0;
+#include "window_styles.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "records are laid out low byte first; only little-endian targets are supported");

@@ -2,10 +2,14 @@
 // table) into a C++ source that defines the module's ModuleResources.
 //
 //     gen_resources SCRIPT.rc OUTPUT.cpp SYMBOL HEADER
+//     gen_resources --ids SCRIPT.rc OUTPUT.h
 //
 // SYMBOL is the name of the ModuleResources object to define and HEADER the
 // header that declares it (included by the output, so the definition is
-// checked against the declaration).
+// checked against the declaration). With --ids the output is a header of the
+// script's #define names, so that the code that uses the resources (the
+// dialog procedure, a host driving the dialog) names their ids without a
+// second definition of the numbers.
 //
 // The script language is the usual one, cut down to what a module of ours
 // needs:
@@ -22,9 +26,12 @@
 //         id, "text"                    (the comma may be left out)
 //     END
 //
+//     #define NAME number               (a name for any number below)
+//
 // `{` and `}` may stand for BEGIN and END; keywords are case-insensitive;
-// comments are // and /* */. A style expression is numbers and the style
-// names of win_types.h joined by `|`. Classes are "static", "button" and
+// comments are // and /* */. Wherever a number stands, a #define name or
+// IDOK, IDCANCEL may stand instead. A style expression is numbers and the
+// style names of window_styles.h joined by `|`. Classes are "static", "button" and
 // "edit". CONTROL takes the style exactly as written: nothing is added to it,
 // so a template shows every bit its controls are created with. Strings know
 // the escapes \r \n \t \a \\ \" \xHH and \ooo, and "" for a quote.
@@ -55,7 +62,7 @@ struct ScriptError : std::runtime_error {
     ScriptError(int l, const std::string& what) : std::runtime_error(what), line(l) {}
 };
 
-enum class Tok { End, Word, Number, String, Comma, Bar, LBrace, RBrace };
+enum class Tok { End, Word, Number, String, Comma, Bar, LBrace, RBrace, Define };
 
 struct Token {
     Tok kind = Tok::End;
@@ -79,6 +86,14 @@ public:
         if (c == '{') return ++pos_, t.kind = Tok::LBrace, t;
         if (c == '}') return ++pos_, t.kind = Tok::RBrace, t;
         if (c == '"') return t.kind = Tok::String, t.text = readString(), t;
+        if (c == '#') {
+            ++pos_;
+            std::string word;
+            while (pos_ < src_.size() && std::isalpha(static_cast<unsigned char>(src_[pos_]))) word += src_[pos_++];
+            if (word != "define") throw ScriptError(line_, "unknown directive '#" + word + "'");
+            t.kind = Tok::Define;
+            return t;
+        }
         if (c == '-' || std::isdigit(static_cast<unsigned char>(c))) {
             t.kind = Tok::Number;
             t.value = readNumber();
@@ -221,6 +236,7 @@ struct Dialog {
 };
 
 struct Script {
+    std::vector<std::pair<std::string, int64_t>> names;  // #define, in order
     std::vector<Dialog> dialogs;
     std::map<uint16_t, std::string> strings;
 };
@@ -250,12 +266,15 @@ public:
     Script parse() {
         Script s;
         while (cur_.kind != Tok::End) {
-            if (isWord("STRINGTABLE")) {
+            if (cur_.kind == Tok::Define) {
+                advance();
+                parseDefine(s);
+            } else if (isWord("STRINGTABLE")) {
                 advance();
                 parseStringTable(s);
-            } else if (cur_.kind == Tok::Number) {
+            } else if (cur_.kind == Tok::Number || isName()) {
                 int line = cur_.line;
-                int64_t id = cur_.value;
+                int64_t id = value();
                 advance();
                 if (!isWord("DIALOG")) fail("expected DIALOG after resource id");
                 if (id < 1 || id > 0xFFFF) throw ScriptError(line, "resource id out of range");
@@ -285,12 +304,32 @@ private:
     }
     bool atEnd() const { return isWord("END") || cur_.kind == Tok::RBrace; }
 
+    // A number, written out or by a name the script or the platform gives it.
+    bool isName() const { return cur_.kind == Tok::Word && names_.count(cur_.text) != 0; }
+    int64_t value() const { return cur_.kind == Tok::Number ? cur_.value : names_.at(cur_.text); }
+
     int16_t number16(const char* what) {
-        if (cur_.kind != Tok::Number) fail(std::string("expected ") + what);
-        if (cur_.value < -32768 || cur_.value > 32767) fail(std::string(what) + " out of range");
-        auto v = static_cast<int16_t>(cur_.value);
+        if (cur_.kind != Tok::Number && !isName()) fail(std::string("expected ") + what);
+        const int64_t v = value();
+        if (v < -32768 || v > 32767) fail(std::string(what) + " out of range");
         advance();
-        return v;
+        return static_cast<int16_t>(v);
+    }
+
+    void parseDefine(Script& s) {
+        if (cur_.kind != Tok::Word) fail("expected a name after #define");
+        const std::string name = cur_.text;
+        const int line = cur_.line;
+        if (names_.count(name) != 0 || styleNames().count(upper(name)) != 0) fail("'" + name + "' defined twice");
+        advance();
+        // A definition is one line, as the preprocessor reads it.
+        if ((cur_.kind != Tok::Number && !isName()) || cur_.line != line) {
+            throw ScriptError(line, "expected the number of '" + name + "'");
+        }
+        const int64_t v = value();
+        advance();
+        names_[name] = v;
+        s.names.emplace_back(name, v);
     }
 
     std::string string(const char* what) {
@@ -303,9 +342,9 @@ private:
     uint32_t style() {
         uint32_t v = 0;
         for (;;) {
-            if (cur_.kind == Tok::Number) {
-                if (cur_.value < 0) fail("negative style");
-                v |= static_cast<uint32_t>(cur_.value);
+            if (cur_.kind == Tok::Number || isName()) {
+                if (value() < 0) fail("negative style");
+                v |= static_cast<uint32_t>(value());
             } else if (cur_.kind == Tok::Word) {
                 auto it = styleNames().find(upper(cur_.text));
                 if (it == styleNames().end()) fail("unknown style '" + cur_.text + "'");
@@ -374,8 +413,8 @@ private:
         expectBegin();
         while (!atEnd()) {
             int line = cur_.line;
-            if (cur_.kind != Tok::Number) fail("expected a string id");
-            int64_t id = cur_.value;
+            if (cur_.kind != Tok::Number && !isName()) fail("expected a string id");
+            int64_t id = value();
             if (id < 0 || id > 0xFFFF) fail("string id out of range");
             advance();
             if (cur_.kind == Tok::Comma) advance();
@@ -388,6 +427,7 @@ private:
 
     Lexer lex_;
     Token cur_;
+    std::map<std::string, int64_t> names_ = {{"IDOK", IDOK}, {"IDCANCEL", IDCANCEL}};
 };
 
 // A C++ string literal for any bytes: printable ASCII as is, the rest as
@@ -453,13 +493,26 @@ std::string emit(const Script& s, const std::string& source, const std::string& 
     return o.str();
 }
 
+std::string emit_ids(const Script& s, const std::string& source) {
+    std::ostringstream o;
+    o << "// Generated from " << source << " by gen_resources; edit the script, not this file.\n"
+      << "// The ids of the module's resources, by the names the script gives them.\n"
+      << "#pragma once\n\n"
+      << "#include <cstdint>\n\n";
+    for (const auto& [name, v] : s.names) o << "inline constexpr int16_t " << name << " = " << v << ";\n";
+    return o.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 5) {
-        std::cerr << "usage: gen_resources SCRIPT.rc OUTPUT.cpp SYMBOL HEADER\n";
+    const bool ids = argc == 4 && std::string_view(argv[1]) == "--ids";
+    if (argc != 5 && !ids) {
+        std::cerr << "usage: gen_resources SCRIPT.rc OUTPUT.cpp SYMBOL HEADER\n"
+                     "       gen_resources --ids SCRIPT.rc OUTPUT.h\n";
         return 2;
     }
+    if (ids) ++argv;
     const std::string input = argv[1], output = argv[2];
     std::ifstream in(input, std::ios::binary);
     if (!in) {
@@ -474,8 +527,10 @@ int main(int argc, char** argv) {
         if (s.dialogs.size() > 0xFFFF || s.strings.size() > 0xFFFF) throw ScriptError(1, "too many resources");
         for (const Dialog& d : s.dialogs)
             if (d.items.size() > 0xFFFF) throw ScriptError(1, "too many controls");
+        for (const auto& [n, v] : s.names)
+            if (v < -32768 || v > 32767) throw ScriptError(1, "'" + n + "' is no 16-bit id");
         std::string name = input.substr(input.find_last_of('/') + 1);
-        text = emit(s, name, argv[3], argv[4]);
+        text = ids ? emit_ids(s, name) : emit(s, name, argv[3], argv[4]);
     } catch (const ScriptError& e) {
         std::cerr << input << ":" << e.line << ": " << e.what() << "\n";
         return 1;

@@ -7,18 +7,18 @@ namespace ptx::host {
 std::vector<ScriptAction> options_actions(const ConversionOptions& o) {
     std::vector<ScriptAction> a;
     auto click = [&a](int id) { a.push_back({ScriptAction::Kind::Click, id, {}}); };
-    if (o.stripCr) click(kIdStripCr);
-    if (o.keepTables) click(kIdKeepTables);
+    if (o.stripCr) click(IDC_STRIP_CR);
+    if (o.keepTables) click(IDC_TABLES_LISTS);
     if (o.spaces) {
-        click(kIdSpaces);
+        click(IDC_SPACES);
         // The field holds ANSI text; a character outside code page 1252
         // cannot be typed into it, and '?' is no digit either.
         std::string text = utf8_to_ansi(*o.spaces).value_or("?");
         if (text.size() >= PTX_ACTION_TEXT_MAX) text.resize(PTX_ACTION_TEXT_MAX - 1);
-        a.push_back({ScriptAction::Kind::Type, kIdSpacesField, text});
+        a.push_back({ScriptAction::Kind::Type, IDC_NBR_SPACES, text});
     }
-    if (o.mono) click(kIdMono);
-    click(kIdOk);
+    if (o.mono) click(IDC_MONOSPACE);
+    click(PTX_IDOK);
     return a;
 }
 

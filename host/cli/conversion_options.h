@@ -7,18 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "plaintx_resource_ids.h"
 #include "scripted_user.h"
 
 namespace ptx::host {
-
-// Control ids of the options dialog.
-inline constexpr int kIdOk = 1;
-inline constexpr int kIdCancel = 2;
-inline constexpr int kIdStripCr = 3;
-inline constexpr int kIdSpaces = 5;
-inline constexpr int kIdSpacesField = 6;
-inline constexpr int kIdMono = 7;
-inline constexpr int kIdKeepTables = 9;
 
 struct ConversionOptions {
     bool stripCr = false;

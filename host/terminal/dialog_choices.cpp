@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cli/conversion_options.h"
+#include "plaintx_resource_ids.h"
 
 namespace ptx::host {
 
@@ -19,16 +19,16 @@ std::vector<ScriptAction> choices_of(const PtxDialogView& view) {
     };
     std::vector<ScriptAction> a;
     auto click = [&a](int id) { a.push_back({ScriptAction::Kind::Click, id, {}}); };
-    if (checked(kIdStripCr)) click(kIdStripCr);
-    if (checked(kIdKeepTables)) click(kIdKeepTables);
-    if (checked(kIdSpaces)) {
-        click(kIdSpaces);
-        const PtxControlView* field = control(kIdSpacesField);
-        a.push_back({ScriptAction::Kind::Type, kIdSpacesField,
+    if (checked(IDC_STRIP_CR)) click(IDC_STRIP_CR);
+    if (checked(IDC_TABLES_LISTS)) click(IDC_TABLES_LISTS);
+    if (checked(IDC_SPACES)) {
+        click(IDC_SPACES);
+        const PtxControlView* field = control(IDC_NBR_SPACES);
+        a.push_back({ScriptAction::Kind::Type, IDC_NBR_SPACES,
                      field != nullptr && field->text != nullptr ? field->text : ""});
     }
-    if (checked(kIdMono)) click(kIdMono);
-    click(kIdOk);
+    if (checked(IDC_MONOSPACE)) click(IDC_MONOSPACE);
+    click(PTX_IDOK);
     return a;
 }
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "cli/conversion_options.h"
+#include "plaintx_resource_ids.h"
 #include "terminal/control_kind.h"
 
 namespace ptx::host {
@@ -60,12 +60,12 @@ int default_button(const PtxDialogView& view) {
     for (uint16_t i = 0; i < view.count; ++i) {
         if (kind_of(view.controls[i]) == ControlKind::DefaultButton) return view.controls[i].id;
     }
-    return kIdOk;
+    return PTX_IDOK;
 }
 
 DialogResponse cancel(const PtxDialogView& view) {
-    const PtxControlView* c = find(view, kIdCancel);
-    if (c != nullptr && takes_focus(*c)) return act(PTX_ACTION_CLICK, kIdCancel);
+    const PtxControlView* c = find(view, PTX_IDCANCEL);
+    if (c != nullptr && takes_focus(*c)) return act(PTX_ACTION_CLICK, PTX_IDCANCEL);
     DialogResponse r;
     r.kind = DialogResponse::Kind::Leave;
     return r;

@@ -7,8 +7,8 @@
 //   control that takes the focus; disabled controls and statics are passed.
 // - Space presses the focused button or check box; Enter the focused push
 //   button, else the default one; Esc and Ctrl-C press Cancel.
-// - A click is the button going down and coming up on the same control, as
-//   on the platform the dialog comes from; a disabled control takes none.
+// - A click is the button going down and coming up on the same control (a
+//   press dragged off a control is no click); a disabled control takes none.
 // - The number field holds what fits in its place. When the focus comes to
 //   it (Tab, a click on its box, the dialog sending it back after a refused
 //   number) its text stands selected, and typing replaces it.

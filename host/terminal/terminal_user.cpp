@@ -4,7 +4,7 @@
 #include <iostream>
 #include <optional>
 
-#include "cli/conversion_options.h"
+#include "plaintx_resource_ids.h"
 #include "import/ansi_text.h"
 #include "terminal/dialog_choices.h"
 #include "terminal/dialog_layout.h"
@@ -94,7 +94,7 @@ int TerminalDialog::on_next_action(const PtxDialogView& view, PtxDialogAction* a
         case DialogResponse::Kind::Leave: return 0;
         case DialogResponse::Kind::Act:
             *action = r.action;
-            if (r.action.kind == PTX_ACTION_CLICK && r.action.id == kIdOk) pendingOk_ = choices_of(view);
+            if (r.action.kind == PTX_ACTION_CLICK && r.action.id == PTX_IDOK) pendingOk_ = choices_of(view);
             return 1;
         }
     }

@@ -17,13 +17,15 @@ struct Result {
     std::string output;  // the generated source, or the error message
 };
 
-Result compile(const std::string& script) {
+// ids: the header of the script's names (--ids) instead of the source.
+Result compile(const std::string& script, bool ids = false) {
     char dir[] = "/tmp/dialog_rc_XXXXXX";
     if (mkdtemp(dir) == nullptr) return {-1, "mkdtemp"};
     const std::string in = std::string(dir) + "/t.rc", out = std::string(dir) + "/t.cpp",
                       err = std::string(dir) + "/err";
     std::ofstream(in) << script;
-    const std::string cmd = std::string(PTX_GEN_RESOURCES) + " " + in + " " + out + " kRes res.h 2>" + err;
+    const std::string cmd = std::string(PTX_GEN_RESOURCES) + (ids ? " --ids " : " ") + in + " " + out +
+                            (ids ? "" : " kRes res.h") + " 2>" + err;
     const int rc = std::system(cmd.c_str());
     std::ifstream result(rc == 0 ? out : err);
     std::stringstream text;
@@ -65,6 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         Row{"STRINGTABLE\nBEGIN\n  2 \"no comma\" // comment\n  /* more */ 3, \"x\"\nEND", 0,
             "{2, \"no comma\"},\n    {3, \"x\"}"},
         Row{"", 0, "kRes = {\n    nullptr, 0,\n    nullptr, 0,"},
+        // Ids by name: the script's own, and the dialog manager's OK and Cancel.
+        Row{"#define IDC_A 6\n#define IDD_B 0x2\nIDD_B DIALOG 0,0,1,1 { CONTROL \"x\", IDC_A, \"edit\", 0, 1, 2, 3, 4 }",
+            0, "{2, 0, 0, 1, 1, 0x00000000u, \"\", 1, kDialog2Items}"},
+        Row{"#define IDC_A 6\n1 DIALOG 0,0,1,1 { CONTROL \"x\", IDC_A, \"edit\", 0, 1, 2, 3, 4 }", 0,
+            "{6, 3, \"x\", 1, 2, 3, 4, 0x00000000u}"},
+        Row{"1 DIALOG 0,0,1,1 { CONTROL \"OK\", IDOK, \"button\", 0, 1, 2, 3, 4 }", 0, "{1, 2, \"OK\""},
+        Row{"#define IDS_X 4\nSTRINGTABLE { IDS_X, \"s\" }", 0, "{4, \"s\"}"},
         // Mistakes, each with its line.
         Row{"1 DIALOG 0,0,1,1\nSTYLE WS_POPUP | WS_FANCY\nBEGIN\nEND", 1, ":2: unknown style 'WS_FANCY'"},
         Row{"1 DIALOG 0,0,1,1\nBEGIN\nCONTROL \"a\", 1, \"listbox\", 0, 1, 2, 3, 4\nEND", 1,
@@ -76,7 +85,27 @@ INSTANTIATE_TEST_SUITE_P(
             ":2: control id out of range"},
         Row{"1 DIALOG 0, 0, 1\nBEGIN END", 1, ":2: expected ','"},
         Row{"1 DIALOG 0,0,1,1 BEGIN\nCONTROL \"a\", 1, \"button\", 0, 1, 2, 3, 4", 1, "expected CONTROL or END"},
-        Row{"/* never closed", 1, ":1: unterminated comment"}));
+        Row{"/* never closed", 1, ":1: unterminated comment"},
+        Row{"#define A 1\n#define A 2", 1, ":2: 'A' defined twice"},
+        Row{"#define IDOK 3", 1, ":1: 'IDOK' defined twice"},
+        Row{"#include \"ids.h\"", 1, ":1: unknown directive '#include'"},
+        Row{"#define B\n1 DIALOG 0,0,1,1 BEGIN END", 1, ":1: expected the number of 'B'"},
+        Row{"#define C 70000", 1, "'C' is no 16-bit id"},
+        Row{"1 DIALOG 0,0,1,1 BEGIN\nCONTROL \"a\", IDC_NOWHERE, \"button\", 0, 1, 2, 3, 4 END", 1,
+            ":2: expected control id"}));
+
+TEST(ResourceCompiler, WritesTheScriptsNamesAsAHeader) {
+    const Result r = compile("#define IDD_OPTIONS 1\n#define IDC_FIELD 6\n#define IDS_LATER IDC_FIELD\n"
+                             "IDD_OPTIONS DIALOG 0,0,1,1 BEGIN END\n",
+                             true);
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find("#pragma once"), std::string::npos);
+    EXPECT_NE(r.output.find("inline constexpr int16_t IDD_OPTIONS = 1;\n"
+                            "inline constexpr int16_t IDC_FIELD = 6;\n"
+                            "inline constexpr int16_t IDS_LATER = 6;\n"),
+              std::string::npos)
+        << r.output;
+}
 
 TEST(ResourceCompiler, RefusesAWrongCommandLine) {
     EXPECT_NE(std::system((std::string(PTX_GEN_RESOURCES) + " only-one-arg 2>/dev/null").c_str()), 0);

@@ -166,7 +166,7 @@ protected:
                 }
                 *action = resp.action;
                 r.outcome.actions.push_back(describe(resp.action) + (resp.tooSmall ? " (too small)" : ""));
-                if (action->kind == PTX_ACTION_CLICK && action->id == kIdOk) {
+                if (action->kind == PTX_ACTION_CLICK && action->id == PTX_IDOK) {
                     r.outcome.ended = "ok: " + script_text(choices_of(*view));
                 }
                 return 1;
@@ -193,7 +193,6 @@ protected:
 FilterModule* DialogRules::module_ = nullptr;
 std::string DialogRules::file_;
 
-constexpr int kNoConversion = 8;
 const std::string kTooFew = "Number of spaces must be greater \r\n\t than 2.";
 
 struct RuleCase {
@@ -205,27 +204,27 @@ struct RuleCase {
 TEST_F(DialogRules, EventsBecomeTheDialogManagersActions) {
     const std::vector<RuleCase> cases = {
         {"a click is the press and the release on one control",
-         steps({click(kIdMono), one(key(Key::Enter))}),
+         steps({click(IDC_MONOSPACE), one(key(Key::Enter))}),
          {{"click 7", "click 1"}, "ok: click 7; click 1", {}}},
         {"the key after a click does not click again",
-         steps({click(kIdMono), one(key(Key::Down)), one(key(Key::Enter))}),
+         steps({click(IDC_MONOSPACE), one(key(Key::Down)), one(key(Key::Enter))}),
          {{"click 7", "focus 1", "click 1"}, "ok: click 7; click 1", {}}},
-        {"a press alone clicks nothing", steps({one(press(kIdMono)), one(key(Key::Enter))}),
+        {"a press alone clicks nothing", steps({one(press(IDC_MONOSPACE)), one(key(Key::Enter))}),
          {{"click 1"}, "ok: click 1", {}}},
         {"a release away from the press clicks nothing",
-         steps({one(press(kIdMono)), one(release(kIdStripCr)), one(release(kIdMono)), one(key(Key::Enter))}),
+         steps({one(press(IDC_MONOSPACE)), one(release(IDC_STRIP_CR)), one(release(IDC_MONOSPACE)), one(key(Key::Enter))}),
          {{"click 1"}, "ok: click 1", {}}},
         {"disabled controls take no click",
-         steps({click(kIdKeepTables), click(kIdSpacesField), one(key(Key::Escape))}),
+         steps({click(IDC_TABLES_LISTS), click(IDC_NBR_SPACES), one(key(Key::Escape))}),
          {{"click 2"}, "cancelled", {}}},
         {"a control enabled by another takes a click",
-         steps({click(kIdStripCr), click(kIdKeepTables), one(key(Key::Enter))}),
+         steps({click(IDC_STRIP_CR), click(IDC_TABLES_LISTS), one(key(Key::Enter))}),
          {{"click 3", "click 9", "click 1"}, "ok: click 3; click 9; click 1", {}}},
         {"Tab goes through the tab stops, passing the disabled field",
          steps({one(key(Key::Tab)), one(key(Key::Tab)), one(key(Key::BackTab)), one(key(Key::Escape))}),
          {{"focus 2", "focus 1", "focus 2", "click 2"}, "cancelled", {}}},
         {"Tab reaches the field once its box is checked",
-         steps({click(kIdSpaces), one(key(Key::Tab)), one(key(Key::Tab)), one(key(Key::Tab)), one(key(Key::Enter))}),
+         steps({click(IDC_SPACES), one(key(Key::Tab)), one(key(Key::Tab)), one(key(Key::Tab)), one(key(Key::Enter))}),
          {{"click 5", "focus 1", "focus 2", "focus 6", "click 1"}, "ok: click 5; type 6 3; click 1", {}}},
         {"the arrows go through every control that takes the focus",
          steps({one(key(Key::Down)), one(key(Key::Down)), one(key(Key::Down)), one(key(Key::Right)),
@@ -239,34 +238,34 @@ TEST_F(DialogRules, EventsBecomeTheDialogManagersActions) {
          {{"focus 2", "click 2"}, "cancelled", {}}},
         {"Ctrl-C is Cancel", one(key(Key::Interrupt)), {{"click 2"}, "cancelled", {}}},
         {"No conversion again clears the other boxes",
-         steps({click(kIdMono), click(kIdStripCr), click(kIdMono), click(kIdStripCr), one(key(Key::Enter))}),
+         steps({click(IDC_MONOSPACE), click(IDC_STRIP_CR), click(IDC_MONOSPACE), click(IDC_STRIP_CR), one(key(Key::Enter))}),
          {{"click 7", "click 3", "click 7", "click 3", "click 1"}, "ok: click 1", {}}},
         {"typing replaces the number the field was given",
-         steps({click(kIdSpaces), typed("4"), one(key(Key::Enter))}),
+         steps({click(IDC_SPACES), typed("4"), one(key(Key::Enter))}),
          {{"click 5", "type 6 4", "click 1"}, "ok: click 5; type 6 4; click 1", {}}},
         {"the field holds two digits, the room it has",
-         steps({click(kIdSpaces), typed("123"), one(key(Key::Enter)), typed("45"), one(key(Key::Enter))}),
+         steps({click(IDC_SPACES), typed("123"), one(key(Key::Enter)), typed("45"), one(key(Key::Enter))}),
          {{"click 5", "type 6 1", "type 6 12", "click 1"}, "ok: click 5; type 6 12; click 1", {}}},
         {"after a refused number typing replaces it",
-         steps({click(kIdSpaces), typed("2"), one(key(Key::Enter)), typed("5"), one(key(Key::Enter))}),
+         steps({click(IDC_SPACES), typed("2"), one(key(Key::Enter)), typed("5"), one(key(Key::Enter))}),
          {{"click 5", "type 6 2", "click 1", "type 6 5", "click 1"}, "ok: click 5; type 6 5; click 1", {kTooFew}}},
         {"Backspace on the selected text clears it, then typing appends",
-         steps({click(kIdSpaces), one(key(Key::Backspace)), typed("7"), typed("9"), one(key(Key::Backspace)),
+         steps({click(IDC_SPACES), one(key(Key::Backspace)), typed("7"), typed("9"), one(key(Key::Backspace)),
                 one(key(Key::Enter))}),
          {{"click 5", "type 6 ", "type 6 7", "type 6 79", "type 6 7", "click 1"}, "ok: click 5; type 6 7; click 1",
           {}}},
         {"a click on the field focuses it and selects its text",
-         steps({click(kIdSpaces), one(key(Key::Tab)), click(kIdSpacesField), typed("8"), one(key(Key::Enter))}),
+         steps({click(IDC_SPACES), one(key(Key::Tab)), click(IDC_NBR_SPACES), typed("8"), one(key(Key::Enter))}),
          {{"click 5", "focus 1", "focus 6", "type 6 8", "click 1"}, "ok: click 5; type 6 8; click 1", {}}},
         {"on a screen too small only Esc, Ctrl-C and Enter count, as Cancel",
-         steps({one(resize(12, 50)), click(kIdMono), one(key(Key::Tab)), typed(" "), one(key(Key::Enter))}),
+         steps({one(resize(12, 50)), click(IDC_MONOSPACE), one(key(Key::Tab)), typed(" "), one(key(Key::Enter))}),
          {{"click 2 (too small)"}, "cancelled", {}}},
         {"a screen made large enough shows the dialog again",
-         steps({one(resize(12, 50)), one(key(Key::Tab)), one(resize(15, 59)), click(kIdMono),
+         steps({one(resize(12, 50)), one(key(Key::Tab)), one(resize(15, 59)), click(IDC_MONOSPACE),
                 one(key(Key::Enter))}),
          {{"click 7", "click 1"}, "ok: click 7; click 1", {}}},
         {"a click begun before the screen changed size is no click",
-         steps({one(press(kIdMono)), one(resize(30, 100)), one(release(kIdMono)), one(key(Key::Enter))}),
+         steps({one(press(IDC_MONOSPACE)), one(resize(30, 100)), one(release(IDC_MONOSPACE)), one(key(Key::Enter))}),
          {{"click 1"}, "ok: click 1", {}}},
         {"the person gone is a cancel", {}, {{}, "cancelled", {}}},
     };
@@ -279,7 +278,7 @@ TEST_F(DialogRules, EventsBecomeTheDialogManagersActions) {
 TEST_F(DialogRules, TheFieldIsSelectedWhenTheFocusComesToIt) {
     // Whether the field's text stands selected in each view the rules see.
     std::vector<std::string> seen;
-    run(steps({click(kIdSpaces), typed("2"), one(key(Key::Enter)), typed("5"), one(key(Key::Escape))}),
+    run(steps({click(IDC_SPACES), typed("2"), one(key(Key::Enter)), typed("5"), one(key(Key::Escape))}),
         [&](const PtxDialogView& view, const DialogInput& input) {
             for (uint16_t i = 0; i < view.count; ++i) {
                 if (view.controls[i].focused != 0) {
@@ -333,8 +332,8 @@ TEST_F(DialogRules, TheFieldStandsOnTheBlanksOfItsBoxAndAClickThereIsForTheField
     const DialogLayout l = lay_out_dialog(view->view, kScreen);
     std::size_t box = 0, field = 0;
     for (std::size_t i = 0; i < view->controls.size(); ++i) {
-        if (view->controls[i].id == kIdSpaces) box = i;
-        if (view->controls[i].id == kIdSpacesField) field = i;
+        if (view->controls[i].id == IDC_SPACES) box = i;
+        if (view->controls[i].id == IDC_NBR_SPACES) field = i;
     }
     const std::string label = view->controls[box].text;
     const CellRect& b = l.controls[box];
