@@ -70,11 +70,15 @@ uint16_t GetTextImportToken(uint16_t hState, uint8_t* lpBuffer, uint16_t bufSize
     if (!lpBuffer || bufSize < PLAINTX_MIN_BUFFER) {
         return errorToken(lpBuffer, bufSize, PTX_BUFFER_TOO_SMALL);
     }
-    ImportState* const pState = live.pState;
-    if (pState->doInit != kNoPreamblePending) return SendDocTokens(pState, lpBuffer);
-    // Spaces that met the end of the file but did not fit still go out.
-    if (pState->fError == FM_EOF && live.carried->nbrSpaces == 0) return IT_END_OF_FILE;
-    return ptx::filter::textImportLoop(pState, *live.carried, lpBuffer, bufSize);
+    switch (ptx::filter::importPhase(*live.pState, *live.carried)) {
+    case ptx::filter::ImportPhase::Preamble:
+        return SendDocTokens(live.pState, lpBuffer);
+    case ptx::filter::ImportPhase::Ended:
+        return IT_END_OF_FILE;
+    case ptx::filter::ImportPhase::Text:
+        break;
+    }
+    return ptx::filter::textImportLoop(live.pState, *live.carried, lpBuffer, bufSize);
 }
 
 uint16_t CloseTextImport(uint16_t hState) {

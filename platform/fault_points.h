@@ -15,8 +15,10 @@ enum class FaultHit { None, Once, Always };
 FaultHit fault_probe(const char* kind);
 inline bool fault_hit(const char* kind) { return fault_probe(kind) != FaultHit::None; }
 #else
-constexpr FaultHit fault_probe(const char* /*kind*/) { return FaultHit::None; }
-constexpr bool fault_hit(const char* /*kind*/) { return false; }
+// Always inlined, so that not even an unoptimised build leaves a body of
+// them in the module.
+[[gnu::always_inline]] constexpr FaultHit fault_probe(const char* /*kind*/) { return FaultHit::None; }
+[[gnu::always_inline]] constexpr bool fault_hit(const char* /*kind*/) { return false; }
 #endif
 
 }  // namespace ptx::plat

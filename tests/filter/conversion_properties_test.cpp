@@ -20,18 +20,6 @@
 namespace ptxtest {
 namespace {
 
-const std::vector<Options> kOptionSets = {
-    {},
-    {.stripCR = true},
-    {.stripCR = true, .tablesLists = true},
-    {.spaces = 3},
-    {.spaces = 79},
-    {.stripCR = true, .spaces = 4},
-    {.stripCR = true, .tablesLists = true, .spaces = 3},
-    {.stripCR = true, .tablesLists = true, .mono = true, .spaces = 5},
-    {.mono = true},
-};
-
 const std::vector<uint16_t> kBufferSizes = {82, 83, 99, 100, 101, 1023, 1024, 1025, 1026, 65535};
 
 // Lengths around the block boundaries (100, 1124, 2148) and a few longer.

@@ -25,16 +25,6 @@
 namespace ptxtest {
 namespace {
 
-const std::vector<Options> kOptionSets = {
-    {},
-    {.stripCR = true},
-    {.stripCR = true, .tablesLists = true},
-    {.spaces = 3},
-    {.stripCR = true, .spaces = 4},
-    {.stripCR = true, .tablesLists = true, .mono = true, .spaces = 3},
-    {.mono = true},
-};
-
 bool blank(unsigned char b) { return b == '\t' || b == '\n' || b == '\r' || b == ' ' || b == 0; }
 
 std::string without_blanks(const std::string& s) {

@@ -22,6 +22,21 @@ struct Options {
     int spaces = 0;
 };
 
+// One of each kind of option setting, for tests that hold every kind to a
+// property: none, each option alone, the thresholds at both ends, and the
+// options together.
+inline const std::vector<Options> kOptionSets = {
+    {},
+    {.stripCR = true},
+    {.stripCR = true, .tablesLists = true},
+    {.spaces = 3},
+    {.spaces = 79},
+    {.stripCR = true, .spaces = 4},
+    {.stripCR = true, .tablesLists = true, .spaces = 3},
+    {.stripCR = true, .tablesLists = true, .mono = true, .spaces = 5},
+    {.mono = true},
+};
+
 // The clicks and entries that make the dialog choose opts, then OK.
 std::string dialogScript(const Options& opts);
 

@@ -13,6 +13,7 @@
 #include "dos_text_generator.h"
 #include "import_harness.h"
 #include "scripted_user.h"
+#include "support/resource_snapshot.h"
 
 namespace ptxtest {
 namespace {
@@ -86,9 +87,7 @@ TEST(Threads, EightThreadsImportingAtOnceEachGetTheirText) {
         paths.push_back(dir.write("t" + std::to_string(t) + ".txt", file));
         expected.push_back(modelText(file, optionSets[t]));
     }
-    PtxHeapInfo heapBefore{};
-    ptxplat_heap_info(&heapBefore);
-    const uint16_t handlesBefore = ptxplat_open_handles();
+    const ptx::test::ResourceSnapshot before = ptx::test::take_snapshot();
     PtxUser user{nullptr, nextAction, messageBox};
     ptxplat_set_user(&user);
 
@@ -113,11 +112,8 @@ TEST(Threads, EightThreadsImportingAtOnceEachGetTheirText) {
             EXPECT_TRUE(sameText(o.text, expected[t])) << "thread " << t;
         }
     }
-    PtxHeapInfo heapAfter{};
-    ptxplat_heap_info(&heapAfter);
-    EXPECT_EQ(heapAfter.freeBytes, heapBefore.freeBytes);
-    EXPECT_EQ(heapAfter.usedBlocks, heapBefore.usedBlocks);
-    EXPECT_EQ(ptxplat_open_handles(), handlesBefore);
+    const ptx::test::ResourceLeak leak = ptx::test::leak_between(before, ptx::test::take_snapshot());
+    EXPECT_FALSE(leak.any()) << leak.describe();
 }
 
 }  // namespace

@@ -325,6 +325,16 @@ TEST(HostBatch, FoldersAreMadeForOutputsOnly) {
     }
 }
 
+// Runs plaintx as an unprivileged user when this test runs as root, who can
+// read any folder; empty when that cannot be done here.
+std::optional<RunOptions> unprivileged() {
+    RunOptions options;
+    if (geteuid() != 0) return options;
+    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (run_program({"--version"}, options).status != 0) return std::nullopt;
+    return options;
+}
+
 TEST(HostBatch, AnOutputFolderThatCannotBeMadeIsSaidOnce) {
     TempDir d;
     write_file(d / "a.txt", kText);
@@ -335,6 +345,20 @@ TEST(HostBatch, AnOutputFolderThatCannotBeMadeIsSaidOnce) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "plaintx: cannot make the output folder " + (d / "file" / "out").string() + ": " +
                            (d / "file").string() + " is not a folder\n");
+
+    // A folder the user may not write in: the real cause, once.
+    const auto options = unprivileged();
+    if (!options) GTEST_SKIP() << "no unprivileged user can run the program here";
+    fs::permissions(d.path(), fs::perms::all);
+    fs::create_directories(d / "locked");
+    fs::permissions(d / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    const RunResult denied = run_program({"import", (d / "a.txt").string(), (d / "b.txt").string(), "--output-dir",
+                                          (d / "locked" / "out" / "deeper").string()},
+                                         *options);
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.err, "plaintx: cannot make the output folder " + (d / "locked" / "out").string() +
+                              ": Permission denied\n");
 }
 
 TEST(HostBatch, SeveralInputsGoBesideTheCurrentFolderUnlessTheyClash) {
@@ -360,16 +384,6 @@ TEST(HostBatch, SeveralInputsGoBesideTheCurrentFolderUnlessTheyClash) {
     EXPECT_EQ(clash.err, "plaintx: " + (d / "y/a.txt").string() + ": its output a.txt is already the output of " +
                              (d / "x/a.txt").string() + "\nplaintx: 1 of 2 files imported, 1 failed\n");
     EXPECT_EQ(read_file(d / "here" / "a.txt"), "one\ntwo\n\nthree\n");
-}
-
-// Runs plaintx as an unprivileged user when this test runs as root, who can
-// read any folder; empty when that cannot be done here.
-std::optional<RunOptions> unprivileged() {
-    RunOptions options;
-    if (geteuid() != 0) return options;
-    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    if (run_program({"--version"}, options).status != 0) return std::nullopt;
-    return options;
 }
 
 TEST(HostBatch, AFolderThatCannotBeReadFailsTheRun) {
