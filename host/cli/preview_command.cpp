@@ -312,12 +312,14 @@ int run_preview_command(const CommandLine& cl) {
         }
     }
     const PreviewCounts& c = builder.counts();
-    std::string summary = name + ": " + std::to_string(c.lines) + " lines: " + std::to_string(c.kinds[0]) + " kept, " +
-                          std::to_string(c.kinds[1]) + " joined, " + std::to_string(c.kinds[2]) +
-                          " joined without a space";
+    std::string summary = name + ": " + std::to_string(c.lines) + (c.lines == 1 ? " line: " : " lines: ") +
+                          std::to_string(c.kinds[0]) + " kept, " + std::to_string(c.kinds[1]) + " joined, " +
+                          std::to_string(c.kinds[2]) + " joined without a space";
     if (c.unexplained > 0) summary += ", " + std::to_string(c.unexplained) + " whose rule is not known";
     summary += "; " + first;
-    if (pageCount > 1) summary += " and " + std::to_string(pageCount - 1) + " more pages beside it";
+    if (pageCount > 1) {
+        summary += " and " + std::to_string(pageCount - 1) + (pageCount == 2 ? " more page" : " more pages") + " beside it";
+    }
     say(summary);
     if (builder.lost()) {
         say(name + ": warning: the document ended before the file's text did");
