@@ -122,7 +122,7 @@ bool plan_imports(const CommandLine& cl, ImportPlan* plan, std::string* error) {
             if (const fs::path parent = fs::path(cl.output).parent_path(); cl.output != "-" && cl.output.back() != '/' && !parent.empty()) {
                 std::error_code ec;
                 if (!fs::is_directory(parent, ec)) {
-                    job.refusal = in.path + ": cannot write " + cl.output + ": there is no folder " + parent.string();
+                    job.refusal = in.path + ": cannot write " + cl.output + ": there is no directory " + parent.string();
                 }
             }
         } else {

@@ -101,16 +101,16 @@ TEST(HostImport, WhatIsNoRegularFileIsSaidToBeNone) {
         std::vector<std::string> args;
         std::string says;
     } rows[] = {
-        {{"import", t, "-o", folder}, t + ": " + folder + " is a folder: name the output file, or use --output-dir DIR"},
+        {{"import", t, "-o", folder}, t + ": " + folder + " is a directory: name the output file, or use --output-dir DIR"},
         {{"import", t, "-o", folder + "/", "--force"},
-         t + ": " + folder + "/ is a folder: name the output file, or use --output-dir DIR"},
+         t + ": " + folder + "/ is a directory: name the output file, or use --output-dir DIR"},
         {{"import", t, "-o", (d / "new/").string()},
-         t + ": " + (d / "new/").string() + " is a folder: name the output file, or use --output-dir DIR"},
+         t + ": " + (d / "new/").string() + " is a directory: name the output file, or use --output-dir DIR"},
         {{"import", t, "-o", "/dev/null", "--force", "--format", "text"},
          t + ": /dev/null is not a regular file (a device, a FIFO or a socket): it is not replaced"},
         {{"import", "/dev/null", "-o", (d / "a.rtf").string()}, "/dev/null: not a regular file (a device, a FIFO or a socket)"},
         {{"import", t, "-o", (d / "typo" / "a.rtf").string()},
-         t + ": cannot write " + (d / "typo" / "a.rtf").string() + ": there is no folder " + (d / "typo").string()},
+         t + ": cannot write " + (d / "typo" / "a.rtf").string() + ": there is no directory " + (d / "typo").string()},
         {{"import", "/dev/zero", "-o", "-"}, "/dev/zero: not a regular file (a device, a FIFO or a socket)"},
         {{"import", (d / "fifo").string(), "--discard"},
          (d / "fifo").string() + ": not a regular file (a device, a FIFO or a socket)"},
@@ -343,8 +343,8 @@ TEST(HostBatch, AnOutputFolderThatCannotBeMadeIsSaidOnce) {
     const RunResult run = run_program(
         {"import", (d / "a.txt").string(), (d / "b.txt").string(), "--output-dir", (d / "file" / "out").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "plaintx: cannot make the output folder " + (d / "file" / "out").string() + ": " +
-                           (d / "file").string() + " is not a folder\n");
+    EXPECT_EQ(run.err, "plaintx: cannot make the output directory " + (d / "file" / "out").string() + ": " +
+                           (d / "file").string() + " is not a directory\n");
 
     // A folder the user may not write in: the real cause, once.
     const auto options = unprivileged();
@@ -357,7 +357,7 @@ TEST(HostBatch, AnOutputFolderThatCannotBeMadeIsSaidOnce) {
                                           (d / "locked" / "out" / "deeper").string()},
                                          *options);
     EXPECT_EQ(denied.status, 1);
-    EXPECT_EQ(denied.err, "plaintx: cannot make the output folder " + (d / "locked" / "out").string() +
+    EXPECT_EQ(denied.err, "plaintx: cannot make the output directory " + (d / "locked" / "out").string() +
                               ": Permission denied\n");
 }
 
@@ -402,14 +402,14 @@ TEST(HostBatch, AFolderThatCannotBeReadFailsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "plaintx: " + (d / "in" / "locked").string() +
                            ": cannot read this directory (Permission denied)\n"
-                           "plaintx: 1 of 1 file imported, 1 folder could not be read\n");
+                           "plaintx: 1 of 1 file imported, 1 directory could not be read\n");
     EXPECT_TRUE(fs::exists(d / "out" / "a.rtf"));
     const RunResult locked =
         run_program({"import", "-r", (d / "in" / "locked").string(), "--output-dir", (d / "out").string()}, *options);
     EXPECT_EQ(locked.status, 1);
     EXPECT_EQ(locked.err, "plaintx: " + (d / "in" / "locked").string() +
                               ": cannot read this directory (Permission denied)\n"
-                              "plaintx: 0 of 0 files imported, 1 folder could not be read\n");
+                              "plaintx: 0 of 0 files imported, 1 directory could not be read\n");
     fs::permissions(d / "in" / "locked", fs::perms::owner_all);
 }
 
