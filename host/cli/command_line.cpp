@@ -232,9 +232,9 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::string message = usage_error_message(e.what());
-        if (const std::string word = first_word(argc, argv);
-            std::string(e.what()) == "A subcommand is required" && !word.empty()) {
+        const std::string word = first_word(argc, argv);
+        std::string message = usage_error_message(e.what(), word);
+        if (std::string(e.what()) == "A subcommand is required" && !word.empty()) {
             message = word + " is not a command: use import, preview, tokens or info (see plaintx --help)";
         }
         say(message);
