@@ -153,11 +153,6 @@ int run_preview_command(const CommandLine& cl) {
     }
     const std::string first = cl.output.empty() ? base_name(name) + ".preview.html" : cl.output;
 
-    auto arranged = ArrangedName::arrange(name, &error);
-    if (!arranged) {
-        say(name + ": " + error);
-        return kExitFailed;
-    }
     const FilterApi& api = module->api();
     // The file's code page, guessed or given, as an import takes it.
     EncodingChoice encoding = choose_encoding(name, cl.codePage);
@@ -166,6 +161,11 @@ int run_preview_command(const CommandLine& cl) {
         return kExitFailed;
     }
     const ModuleCodePages modulePages(api, encoding);
+    auto arranged = ArrangedName::arrange(name, &error, encoding.moduleAnsi);
+    if (!arranged) {
+        say(name + ": " + error);
+        return kExitFailed;
+    }
     if (!encoding.note.empty()) say(name + ": " + encoding.note);
     const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && has_unix_line_ends(name);
     if (!lfView && has_unix_line_ends(name)) say(unix_line_ends_warning(name));
