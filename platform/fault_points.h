@@ -15,8 +15,9 @@ enum class FaultHit { None, Once, Always };
 FaultHit fault_probe(const char* kind);
 inline bool fault_hit(const char* kind) { return fault_probe(kind) != FaultHit::None; }
 #else
-constexpr FaultHit fault_probe(const char* /*kind*/) { return FaultHit::None; }
-constexpr bool fault_hit(const char* /*kind*/) { return false; }
+// Inlined even without optimisation, so that no trace of them is left.
+[[gnu::always_inline]] constexpr FaultHit fault_probe(const char* /*kind*/) { return FaultHit::None; }
+[[gnu::always_inline]] constexpr bool fault_hit(const char* /*kind*/) { return false; }
 #endif
 
 }  // namespace ptx::plat
