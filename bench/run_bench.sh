@@ -1,45 +1,57 @@
 #!/usr/bin/env bash
-# Times the import against the tools people would otherwise use, on the same
-# generated file of code page 437 text with CR LF line ends, in one run:
+# Times plaintx beside iconv -f CP437 -t UTF-8, in one run, on two workloads:
 #
-#   plaintx import to text, plaintx import to RTF, the filter alone (an import
-#   whose tokens are discarded), iconv -f CP437 -t UTF-8, cat, and read_1024
-#   (a program that only reads the file 1024 bytes at a time)
+#   generated  code page 437 text with CR LF line ends (bench/gen_dos_text)
+#   real       the CR LF files of the corpus (../shared/corpus by default)
+#              concatenated and repeated, with Ctrl-Z and zero bytes removed
 #
-# on a 200 MB file (best of --runs runs each, warm page cache), and the three
-# plaintx runs again on 1 MB and 1 GB files to show that peak memory stays
-# flat as the file grows. Prints throughput, ratios to iconv and peak memory,
-# checks the targets, and writes bench/RESULTS.md.
+# For every option set of the dialog, on each workload (200 MB, best of
+# --runs runs, warm page cache): the filter alone (import --discard), import
+# to RTF and import to text, each with its ratio to an iconv run made right
+# beside it. Then the peak memory of those runs at every size of --sizes;
+# the reflow (--reflow); what glyph recovery (the default, against --ansi)
+# and the LF-only view (the real workload with LF line ends, against the
+# same text with CR LF) cost; and a batch of small real files with --jobs
+# beside a shell loop that runs iconv on each. Checks the targets and writes
+# bench/RESULTS.md.
 #
-#   bench/run_bench.sh [--runs N] [--sizes "1M 200M 1G"] [--work DIR]
-#                      [--build DIR] [--no-results] [--options "ARGS"] [--profile]
+#   bench/run_bench.sh [--runs N] [--sizes "1M 1G"] [--size 200M] [--work DIR]
+#                      [--build DIR] [--corpus DIR] [--sets all|short]
+#                      [--batch N] [--jobs N] [--no-results] [--profile]
 #
-# --profile adds where the time goes (perf, when installed) for the three
-# plaintx runs on the largest file but one.
-# --options gives the conversion options of every plaintx run (for example
-# "--strip-cr --spaces 3"); by default the import runs with every option off.
-# Exits 1 when a target is missed, 2 on a usage or build error.
+# --sets short keeps the five option sets named in the issue tracker.
+# --profile adds where the time goes (perf, when installed) for the slowest
+# filter-alone run of each workload. Exits 1 when a target is missed, 2 on a
+# usage or build error.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
 runs=3
-sizes="1M 200M 1G"
+sizes="1M 1G"
+size=200M
 work=${TMPDIR:-/tmp}/plaintx-bench
 build=$root/build-bench
+corpus=$root/../shared/corpus
+sets=all
+batch=10000
+jobs=8
 write_results=1
-options=""
 profile=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --sizes) sizes=$2; shift 2 ;;
+    --size) size=$2; shift 2 ;;
     --work) work=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
+    --corpus) corpus=$2; shift 2 ;;
+    --sets) sets=$2; shift 2 ;;
+    --batch) batch=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
     --no-results) write_results=0; shift ;;
-    --options) options=$2; shift 2 ;;
     --profile) profile=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -53,21 +65,20 @@ if [[ ! -x /usr/bin/time ]]; then
     exit 2
   fi
 fi
+if [[ ! -f $corpus/MANIFEST.tsv ]]; then
+  echo "run_bench.sh: no corpus at $corpus (give --corpus DIR)" >&2
+  exit 2
+fi
 
 echo "== building (Release) in $build" >&2
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPLAINTX_BUILD_TESTS=OFF -DPLAINTX_BUILD_BENCH=ON >/dev/null
-targets=(plaintx_program plaintx read_1024 gen_dos_text)
+targets=(plaintx_program plaintx gen_dos_text)
 cmake --build "$build" --target "${targets[@]}" >/dev/null 2>&1 ||
   cmake --build "$build" --target "${targets[@]}"
-
 plaintx=$build/host/plaintx
-read1024=$build/bench/read_1024
 gen=$build/bench/gen_dos_text
-if [[ ! -x "$plaintx" ]]; then
-  echo "run_bench.sh: the plaintx command was not built" >&2
-  exit 2
-fi
+[[ -x "$plaintx" ]] || { echo "run_bench.sh: the plaintx command was not built" >&2; exit 2; }
 
 bytes_of() {
   case "$1" in
@@ -78,27 +89,39 @@ bytes_of() {
   esac
 }
 
+# The workloads, by name and size.
 mkdir -p "$work"
-declare -A file
-for s in $sizes; do
-  file[$s]=$work/dos-$s.txt
-  want=$(bytes_of "$s")
-  if [[ ! -f ${file[$s]} || $(stat -c %s "${file[$s]}") -ne $want ]]; then
-    echo "== generating ${file[$s]} ($want bytes)" >&2
-    "$gen" "${file[$s]}" "$want" 1
-  fi
-done
+real_once=$work/real-once.txt
+awk -F'\t' 'NR > 1 && $3 == "yes" { print $1 }' "$corpus/MANIFEST.tsv" >"$work/crlf-files.txt"
+(cd "$corpus" && xargs cat <"$work/crlf-files.txt") | tr -d '\032\000' >"$real_once.new"
+mv "$real_once.new" "$real_once"
+real_files=$(wc -l <"$work/crlf-files.txt")
 
-# run NAME FILE CMD... : runs the command with stdout to /dev/null, sets
-# secs (wall time) and rss_kb (peak resident set), fails on a non-zero exit.
+workload() {  # workload NAME SIZE: the file's path, made when missing
+  local name=$1 s=$2 f want
+  f=$work/$name-$s.txt
+  want=$(bytes_of "$s")
+  if [[ ! -f $f || $(stat -c %s "$f") -ne $want ]]; then
+    echo "== making $f ($want bytes)" >&2
+    case "$name" in
+      generated) "$gen" "$f" "$want" 1 ;;
+      real) { while cat "$real_once"; do :; done; } 2>/dev/null | head -c "$want" >"$f" || true ;;
+      real-lf) tr -d '\r' <"$(workload real "$s")" >"$f.lf"; mv "$f.lf" "$f" ;;
+    esac
+  fi
+  echo "$f"
+}
+
+# run FILE CMD... : runs the command with the file on standard input and
+# standard output to /dev/null; sets secs (wall time) and rss_kb (peak
+# resident set); stops the script on a non-zero exit.
 run() {
-  local name=$1; shift
   local f=$1; shift
   local t0 t1 rssf
   rssf=$(mktemp)
   t0=$(date +%s%N)
   if ! /usr/bin/time -f %M -o "$rssf" "$@" <"$f" >/dev/null 2>"$work/stderr.txt"; then
-    echo "run_bench.sh: $name failed:" >&2
+    echo "run_bench.sh: failed: $*" >&2
     cat "$work/stderr.txt" >&2
     rm -f "$rssf"
     exit 2
@@ -109,93 +132,235 @@ run() {
   rm -f "$rssf"
 }
 
-# best NAME FILE CMD... : best wall time of $runs runs, and the largest peak
-# memory seen.
+# best FILE CMD... : the best wall time of $runs runs as mbs (MB/s), and the
+# largest peak memory seen as rss_kb.
 best() {
-  local name=$1
-  local b="" m=0 i
+  local f=$1 b="" m=0 i n
+  n=$(stat -c %s "$f")
   for ((i = 0; i < runs; i++)); do
     run "$@"
     if [[ -z "$b" ]] || awk -v x="$secs" -v y="$b" 'BEGIN { exit !(x < y) }'; then b=$secs; fi
     (( rss_kb > m )) && m=$rss_kb
   done
-  secs=$b
+  mbs=$(awk -v n="$n" -v s="$b" 'BEGIN { printf "%.0f", n / s / 1e6 }')
   rss_kb=$m
 }
 
-# The commands, by name, each given the file by name. Standard input is the
-# file as well, so that no command ever waits for a terminal.
-# shellcheck disable=SC2086
-cmd_of() {
-  local name=$1 f=$2
-  case "$name" in
-    import-text) echo "$plaintx import $f --format text -o - $options" ;;
-    import-rtf)  echo "$plaintx import $f --format rtf -o - $options" ;;
-    filter-only) echo "$plaintx import $f --discard $options" ;;
-    iconv)       echo "iconv -f CP437 -t UTF-8 $f" ;;
-    cat)         echo "cat $f" ;;
-    read_1024)   echo "$read1024 $f" ;;
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+at_least() { awk -v r="$1" -v t="$2" 'BEGIN { print (r >= t) ? 1 : 0 }'; }
+
+# The option sets of the dialog: remove extra carriage returns, keep tables
+# (only with it), spaces to a tab, monospace.
+if [[ $sets == short ]]; then
+  option_sets=("" "--strip-cr" "--strip-cr --keep-tables" "--spaces 3"
+               "--strip-cr --keep-tables --spaces 3 --mono")
+else
+  option_sets=()
+  for strip in "" "--strip-cr" "--strip-cr --keep-tables"; do
+    for spaces in "" "--spaces 3"; do
+      for mono in "" "--mono"; do
+        o=$(echo "$strip $spaces $mono" | xargs)
+        option_sets+=("$o")
+      done
+    done
+  done
+  option_sets+=("--spaces 79" "--strip-cr --keep-tables --spaces 79")
+fi
+label() { [[ -n "$1" ]] && echo "\`$1\`" || echo "none"; }
+
+cmd_of() {  # cmd_of KIND FILE OPTIONS
+  local kind=$1 f=$2 o=$3
+  case "$kind" in
+    filter) echo "$plaintx import $f --discard $o" ;;
+    rtf) echo "$plaintx import $f --format rtf -o - $o" ;;
+    text) echo "$plaintx import $f --format text -o - $o" ;;
+    iconv) echo "iconv -f CP437 -t UTF-8 $f" ;;
   esac
 }
+kinds=(filter rtf text)
+declare -A target=([filter]=3 [rtf]=2.5 [text]=2.5)
 
-main_size=200M
-[[ " $sizes " == *" $main_size "* ]] || main_size=$(echo $sizes | awk '{ print $NF }')
-f=${file[$main_size]}
-n=$(stat -c %s "$f")
-cat "$f" >/dev/null  # warm the page cache
-
-declare -A tput mem
-names=(import-text import-rtf filter-only iconv cat read_1024)
-echo "== $main_size file, best of $runs" >&2
-for name in "${names[@]}"; do
-  # shellcheck disable=SC2046
-  best "$name" "$f" $(cmd_of "$name" "$f")
-  tput[$name]=$(awk -v n="$n" -v s="$secs" 'BEGIN { printf "%.1f", n / s / 1e6 }')
-  mem[$name]=$rss_kb
-  printf '  %-12s %8s MB/s  %7s KB peak\n' "$name" "${tput[$name]}" "$rss_kb" >&2
-done
-
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-
-# Peak memory of the three plaintx runs at every size.
-declare -A peak speed
-for s in $sizes; do
-  g=${file[$s]}
-  gn=$(stat -c %s "$g")
-  cat "$g" >/dev/null
-  for name in import-text import-rtf filter-only; do
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+fail=0
+misses=()
+throughput=""
+declare -A slowest_set slowest_ratio
+for w in generated real; do
+  f=$(workload "$w" "$size")
+  cat "$f" >/dev/null  # warm the page cache
+  echo "== $w, $size, best of $runs" >&2
+  throughput+=$'\n'"### $w ($size)"$'\n\n'
+  throughput+="| option set | iconv MB/s | filter alone MB/s (ratio) | RTF MB/s (ratio) | text MB/s (ratio) | peak KB |"$'\n'
+  throughput+="|---|---:|---:|---:|---:|---:|"$'\n'
+  slowest_ratio[$w]=99
+  for o in "${option_sets[@]}"; do
     # shellcheck disable=SC2046
-    run "$name" "$g" $(cmd_of "$name" "$g")
-    peak[$s,$name]=$rss_kb
-    speed[$s,$name]=$(awk -v n="$gn" -v s="$secs" 'BEGIN { printf "%.1f", n / s / 1e6 }')
+    best "$f" $(cmd_of iconv "$f" "")
+    ic=$mbs
+    row="| $(label "$o") | $ic |"
+    peak=0
+    for k in "${kinds[@]}"; do
+      # shellcheck disable=SC2046
+      best "$f" $(cmd_of "$k" "$f" "$o")
+      r=$(ratio "$mbs" "$ic")
+      (( rss_kb > peak )) && peak=$rss_kb
+      mark=""
+      if [[ $(at_least "$r" "${target[$k]}") -eq 0 ]]; then
+        mark=" **missed**"
+        fail=1
+        misses+=("$w, $(label "$o"), $k: ${r}x (target ${target[$k]}x)")
+      fi
+      row+=" $mbs (${r}x)$mark |"
+      if [[ $k == filter ]] && awk -v a="$r" -v b="${slowest_ratio[$w]}" 'BEGIN { exit !(a < b) }'; then
+        slowest_ratio[$w]=$r
+        slowest_set[$w]=$o
+      fi
+    done
+    row+=" $peak |"
+    echo "  $row" >&2
+    throughput+="$row"$'\n'
   done
 done
 
-check() {  # check LABEL OK(0/1) DETAIL
-  local verdict=met
-  [[ $2 -eq 1 ]] || verdict=MISSED
-  printf '| %s | %s | %s |\n' "$1" "$3" "$verdict"
-}
-
-r_filter=$(ratio "${tput[filter-only]}" "${tput[iconv]}")
-r_rtf=$(ratio "${tput[import-rtf]}" "${tput[iconv]}")
-ok_filter=$(awk -v r="$r_filter" 'BEGIN { print (r >= 3) ? 1 : 0 }')
-ok_rtf=$(awk -v r="$r_rtf" 'BEGIN { print (r >= 2) ? 1 : 0 }')
+# Peak memory at every size, every option set, both workloads, one run each.
 first=$(echo $sizes | awk '{ print $1 }')
 last=$(echo $sizes | awk '{ print $NF }')
 maxpeak=0
 flat=1
-for name in import-text import-rtf filter-only; do
-  for s in $sizes; do
-    (( peak[$s,$name] > maxpeak )) && maxpeak=${peak[$s,$name]}
+memory="| workload, option set | command |"
+for s in $sizes; do memory+=" $s |"; done
+memory+=$'\n'"|---|---|"
+for s in $sizes; do memory+="---:|"; done
+memory+=$'\n'
+for w in generated real; do
+  for o in "${option_sets[@]}"; do
+    for k in "${kinds[@]}"; do
+      declare -A peak_at=()
+      row="| $w, $(label "$o") | $k |"
+      for s in $sizes; do
+        g=$(workload "$w" "$s")
+        # shellcheck disable=SC2046
+        run "$g" $(cmd_of "$k" "$g" "$o")
+        peak_at[$s]=$rss_kb
+        (( rss_kb > maxpeak )) && maxpeak=$rss_kb
+        row+=" $rss_kb |"
+      done
+      d=$(( peak_at[$last] - peak_at[$first] ))
+      (( d < 0 )) && d=$(( -d ))
+      (( d < 1024 )) || flat=0
+      memory+="$row"$'\n'
+    done
   done
-  d=$(( peak[$last,$name] - peak[$first,$name] ))
-  (( d < 0 )) && d=$(( -d ))
-  (( d < 1024 )) || flat=0
+  echo "== memory, $w: done" >&2
 done
-ok_peak=$(( maxpeak < 16384 ? 1 : 0 ))
-fail=0
-(( ok_filter && ok_rtf && ok_peak && flat )) || fail=1
+(( maxpeak < 16384 )) || { fail=1; misses+=("peak memory ${maxpeak} KB (target < 16384 KB)"); }
+(( flat )) || { fail=1; misses+=("peak memory not flat from $first to $last (within 1 MB)"); }
+
+# The reflow end to end, and what glyph recovery and the LF view cost.
+extras="| workload | command | MB/s | iconv MB/s | ratio to iconv | target |"$'\n|---|---|---:|---:|---:|---|\n'
+for w in generated real; do
+  f=$(workload "$w" "$size")
+  for k in rtf text; do
+    # shellcheck disable=SC2046
+    best "$f" $(cmd_of iconv "$f" "")
+    ic=$mbs
+    # shellcheck disable=SC2046
+    best "$f" $(cmd_of "$k" "$f" "--reflow")
+    r=$(ratio "$mbs" "$ic")
+    v="met"
+    if [[ $(at_least "$r" 2.5) -eq 0 ]]; then v="**missed**"; fail=1; misses+=("$w, --reflow, $k: ${r}x (target 2.5x)"); fi
+    extras+="| $w | \`import --reflow\` to $k | $mbs | $ic | ${r}x | >= 2.5x: $v |"$'\n'
+  done
+done
+echo "== reflow: done" >&2
+
+cost="| what | workload, command | without MB/s | with MB/s | cost | target |"$'\n|---|---|---:|---:|---:|---|\n'
+cost_row() {  # cost_row WHAT DESCRIPTION FILE_WITHOUT ARGS_WITHOUT FILE_WITH ARGS_WITH
+  local what=$1 desc=$2 f0=$3 a0=$4 f1=$5 a1=$6 m0 m1 c v
+  # shellcheck disable=SC2086
+  best "$f0" $plaintx import "$f0" $a0
+  m0=$mbs
+  # shellcheck disable=SC2086
+  best "$f1" $plaintx import "$f1" $a1
+  m1=$mbs
+  c=$(awk -v a="$m0" -v b="$m1" 'BEGIN { printf "%.0f", (a / b - 1) * 100 }')
+  v="met"
+  if (( c > 15 )); then v="**missed**"; fail=1; misses+=("$what, $desc: +${c}% (target <= 15%)"); fi
+  cost+="| $what | $desc | $m0 | $m1 | +${c}% | <= 15%: $v |"$'\n'
+}
+for w in generated real; do
+  f=$(workload "$w" "$size")
+  for k in rtf text; do
+    cost_row "glyph recovery" "$w, to $k (\`--ansi\` against the default)" \
+      "$f" "--format $k -o - --ansi" "$f" "--format $k -o -"
+  done
+done
+fr=$(workload real "$size")
+flf=$(workload real-lf "$size")
+for k in filter rtf text; do
+  case "$k" in
+    filter) a="--discard" ;;
+    *) a="--format $k -o -" ;;
+  esac
+  cost_row "LF view" "real, $k (CR LF file against its LF-only copy)" "$fr" "$a --strip-cr" "$flf" "$a --strip-cr"
+done
+echo "== glyph recovery and LF view: done" >&2
+
+# A batch of small real files: plaintx with --jobs beside a shell loop of
+# iconv, files per second.
+bdir=$work/batch-$batch
+if [[ ! -f $bdir.complete ]]; then
+  echo "== making $batch small files in $bdir" >&2
+  rm -rf "$bdir"
+  mkdir -p "$bdir"
+  mapfile -t names <"$work/crlf-files.txt"
+  for ((i = 0; i < batch; i++)); do
+    n=${names[i % ${#names[@]}]}
+    cp "$corpus/$n" "$bdir/$(printf '%05d' "$i")-$n"
+  done
+  touch "$bdir.complete"
+fi
+batch_bytes=$(find "$bdir" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+out=$work/batch-out
+batch_rate() {  # batch_rate CMD...: files per second of the best of 2 runs
+  local b="" i t0 t1 s
+  for ((i = 0; i < 2; i++)); do
+    rm -rf "$out"; mkdir -p "$out"
+    t0=$(date +%s%N)
+    "$@" >/dev/null 2>"$work/stderr.txt" || { echo "run_bench.sh: batch failed: $*" >&2; cat "$work/stderr.txt" >&2; exit 2; }
+    t1=$(date +%s%N)
+    s=$(( t1 - t0 ))
+    [[ -z "$b" || $s -lt $b ]] && b=$s
+  done
+  awk -v n="$batch" -v s="$b" 'BEGIN { printf "%.0f", n / (s / 1e9) }'
+}
+iconv_loop() {
+  local f
+  for f in "$bdir"/*; do iconv -f CP437 -t UTF-8 "$f" >"$out/${f##*/}.txt" || return 1; done
+}
+batch_table="| command | files per second | ratio to the iconv loop |"$'\n|---|---:|---:|\n'
+fps_iconv=$(batch_rate iconv_loop)
+for a in "--jobs $jobs" "--jobs $jobs --strip-cr --keep-tables" "--jobs 1"; do
+  # shellcheck disable=SC2086
+  fps=$(batch_rate "$plaintx" import --recursive "$bdir" --output-dir "$out" --format rtf $a)
+  batch_table+="| \`plaintx import --recursive DIR --output-dir OUT --format rtf $a\` | $fps | $(ratio "$fps" "$fps_iconv")x |"$'\n'
+done
+batch_table+="| shell loop: \`for f in DIR/*; do iconv -f CP437 -t UTF-8 \$f >OUT/\$f.txt; done\` | $fps_iconv | 1.00x |"$'\n'
+echo "== batch: done" >&2
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# profile WORKLOAD OPTIONS: the functions that take the time of one run.
+profile_of() {
+  local f=$1 o=$2 data
+  data=$(mktemp)
+  # shellcheck disable=SC2046
+  perf record -q -F 4999 -o "$data" $(cmd_of filter "$f" "$o") <"$f" >/dev/null 2>&1 || { rm -f "$data"; return; }
+  echo '```'
+  perf report -i "$data" --no-children --sort symbol --stdio 2>/dev/null |
+    grep -E '^ +[0-9]+\.[0-9]+%' | head -8 | sed -E 's/[ -]+$//; s/  +/  /g'
+  echo '```'
+  rm -f "$data"
+}
 
 report() {
   echo "# Benchmark results"
@@ -204,80 +369,52 @@ report() {
   echo
   echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //'), $(nproc) cores,"
   echo "$(awk '/MemTotal/ { printf "%.0f GB", $2 / 1048576 }' /proc/meminfo) memory, Linux $(uname -r)."
-  echo "Compiler: $(c++ --version | head -1). Build: Release (-O3)."
-  echo "Input: generated code page 437 text, CR LF line ends (\`bench/gen_dos_text\`, seed 1)."
-  echo "Conversion options of the plaintx runs: ${options:-none (every option off)}."
-  echo "Output of every command goes to /dev/null; the page cache is warm."
+  echo "Load average (1, 5, 15 minutes) $load_before at the start, $load_after at the end: the"
+  echo "machine is shared, so every ratio compares runs made one right after the other."
+  echo "Compiler: $(c++ --version | head -1). Build: Release (-O3). Filter kernel: the widest the"
+  echo "processor supports. Output of every command goes to /dev/null; the page cache is warm."
+  echo "Workloads: \`generated\`, code page 437 text with CR LF line ends (\`bench/gen_dos_text\`,"
+  echo "seed 1); \`real\`, the $real_files CR LF files of the corpus concatenated and repeated, with"
+  echo "Ctrl-Z and zero bytes removed."
   echo
-  echo "## Throughput on the $main_size file (best of $runs)"
+  echo "## Throughput, every option set (best of $runs; each row has its own iconv run)"
   echo
-  echo "| Command | MB/s | Ratio to iconv | Peak memory (KB) |"
-  echo "|---|---:|---:|---:|"
-  for name in "${names[@]}"; do
-    echo "| $(cmd_label "$name") | ${tput[$name]} | $(ratio "${tput[$name]}" "${tput[iconv]}") | ${mem[$name]} |"
-  done
+  echo "Targets: the filter alone (\`import --discard\`) at least 3x \`iconv -f CP437 -t UTF-8\`;"
+  echo "\`import\` to RTF and to text (\`-o -\`) at least 2.5x."
+  echo "$throughput"
+  echo "## Peak memory (KB, one run each)"
   echo
-  echo "## Peak memory as the file grows (KB; MB/s in brackets)"
+  echo "Target: below 16 MB and flat (within 1 MB) from $first to $last. Largest: $maxpeak KB."
   echo
-  printf '| Command |'; for s in $sizes; do printf ' %s |' "$s"; done; echo
-  printf '|---|'; for s in $sizes; do printf -- '---:|'; done; echo
-  for name in import-text import-rtf filter-only; do
-    printf '| %s |' "$(cmd_label "$name")"
-    for s in $sizes; do printf ' %s (%s) |' "${peak[$s,$name]}" "${speed[$s,$name]}"; done
+  echo "$memory"
+  echo "## Reflow"
+  echo
+  echo "$extras"
+  echo "## What glyph recovery and the LF view cost"
+  echo
+  echo "$cost"
+  echo "## A batch of $batch small real files ($(( batch_bytes / 1000 )) KB, copies of the corpus's CR LF files)"
+  echo
+  echo "$batch_table"
+  echo "## Targets missed"
+  echo
+  if (( ${#misses[@]} == 0 )); then echo "None."; else printf -- '- %s\n' "${misses[@]}"; fi
+  if [[ $profile -eq 1 ]] && command -v perf >/dev/null; then
     echo
-  done
-  echo
-  echo "## Targets"
-  echo
-  echo "| Target | Measured | Verdict |"
-  echo "|---|---|---|"
-  check "filter alone >= 3x iconv" "$ok_filter" "${r_filter}x"
-  check "import to RTF >= 2x iconv" "$ok_rtf" "${r_rtf}x"
-  check "peak memory < 16 MB" "$ok_peak" "largest $maxpeak KB"
-  check "peak memory flat ($first to $last, within 1 MB)" "$flat" \
-    "$(for name in import-text import-rtf filter-only; do printf '%s %+d KB; ' "$name" $(( peak[$last,$name] - peak[$first,$name] )); done)"
+    echo "## Where the time goes (perf, the slowest filter-alone run of each workload)"
+    for w in generated real; do
+      echo
+      echo "### $w, $(label "${slowest_set[$w]}")"
+      echo
+      profile_of "$(workload "$w" "$size")" "${slowest_set[$w]}"
+    done
+  fi
 }
 
-cmd_label() {
-  case "$1" in
-    import-text) echo "\`plaintx import --format text\`" ;;
-    import-rtf)  echo "\`plaintx import --format rtf\`" ;;
-    filter-only) echo "\`plaintx import --discard\` (the filter alone)" ;;
-    iconv)       echo "\`iconv -f CP437 -t UTF-8\`" ;;
-    cat)         echo "\`cat\`" ;;
-    read_1024)   echo "\`read_1024\` (1024-byte reads only)" ;;
-  esac
-}
-
-# profile NAME: the functions that take the time of one run, by share.
-profile_of() {
-  local name=$1 data
-  data=$(mktemp)
-  # shellcheck disable=SC2046
-  perf record -q -F 4999 -o "$data" $(cmd_of "$name" "$f") <"$f" >/dev/null 2>&1 || { rm -f "$data"; return; }
-  echo
-  echo "### $(cmd_label "$name")"
-  echo
-  echo '```'
-  perf report -i "$data" --no-children --sort symbol --stdio 2>/dev/null |
-    grep -E '^ +[0-9]+\.[0-9]+%' | head -8 | sed -E 's/[ -]+$//; s/  +/  /g'
-  echo '```'
-  rm -f "$data"
-}
-
-profiles=""
-if [[ $profile -eq 1 ]] && command -v perf >/dev/null; then
-  profiles=$(
-    echo
-    echo "## Where the time goes ($main_size file, perf)"
-    for name in filter-only import-text import-rtf; do profile_of "$name"; done
-  )
-fi
-
-out=$(report; echo "$profiles")
-echo "$out"
+out_text=$(report)
+echo "$out_text"
 if [[ $write_results -eq 1 ]]; then
-  echo "$out" >"$root/bench/RESULTS.md"
+  echo "$out_text" >"$root/bench/RESULTS.md"
   echo "== wrote bench/RESULTS.md" >&2
 fi
 exit $fail

@@ -15,7 +15,8 @@ enum class FaultHit { None, Once, Always };
 FaultHit fault_probe(const char* kind);
 inline bool fault_hit(const char* kind) { return fault_probe(kind) != FaultHit::None; }
 #else
-// Inlined even without optimisation, so that no trace of them is left.
+// Always inlined, so that not even an unoptimised build leaves a body of
+// them in the module.
 [[gnu::always_inline]] constexpr FaultHit fault_probe(const char* /*kind*/) { return FaultHit::None; }
 [[gnu::always_inline]] constexpr bool fault_hit(const char* /*kind*/) { return false; }
 #endif

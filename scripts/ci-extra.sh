@@ -61,12 +61,12 @@ run_fuzz() {
   echo "== $(stamp) libFuzzer harnesses, ${fuzz_seconds} s each (build-fuzz/)"
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPLAINTX_FUZZ=ON -DPLAINTX_SANITIZE=ON -DPLAINTX_BUILD_BENCH=OFF >/dev/null || return 1
-  cmake --build build-fuzz --target fuzz_import fuzz_dialog fuzz_file_manager || return 1
+  cmake --build build-fuzz --target fuzz_import fuzz_dialog fuzz_file_manager fuzz_reflow || return 1
   local findings=build-fuzz/fuzz-findings
   rm -rf "$findings"
   mkdir -p "$findings"
   local pids=() names=()
-  for h in fuzz_import fuzz_dialog fuzz_file_manager; do
+  for h in fuzz_import fuzz_dialog fuzz_file_manager fuzz_reflow; do
     local work=build-fuzz/fuzz-corpus/$h
     mkdir -p "$work"
     # New inputs go to the work corpus; the seeds in the repository are read only.

@@ -97,7 +97,7 @@ int run_import_command(const CommandLine& cl) {
         if (outcome.cancelled > 0) summary += ", " + std::to_string(outcome.cancelled) + " not imported (cancelled)";
         if (!plan.unreadable.empty()) {
             summary += ", " + std::to_string(plan.unreadable.size()) +
-                       (plan.unreadable.size() == 1 ? " folder" : " folders") + " could not be read";
+                       (plan.unreadable.size() == 1 ? " directory" : " directories") + " could not be read";
         }
         say(summary);
     }

@@ -6,16 +6,12 @@ namespace ptx::host {
 
 namespace {
 
-// How the command line's positional arguments are called in messages.
-std::string what_is(const std::string& name) {
-    if (name == "file") return "tokens";
-    if (name == "files") return "import";
-    return name;
-}
+// The command's FILE arguments are what the parser calls "file" or "files".
+bool is_file_argument(const std::string& name) { return name == "file" || name == "files"; }
 
 }  // namespace
 
-std::string usage_error_message(const std::string& m) {
+std::string usage_error_message(const std::string& m, const std::string& command) {
     static const std::regex kAtMost(R"((\S+): At Most (\d+) required but received (\d+))");
     static const std::regex kMissing(R"((\S+): (\d+) required (\S+) missing)");
     static const std::regex kExcludes(R"((\S+) excludes (\S+))");
@@ -26,7 +22,7 @@ std::string usage_error_message(const std::string& m) {
     if (m == "A subcommand is required") return "no command given: use import, preview, tokens or info (see plaintx --help)";
     if (std::regex_match(m, g, kAtMost)) {
         const std::string name = g[1];
-        if (name == "file") return "tokens imports one FILE, but " + g[3].str() + " were given";
+        if (is_file_argument(name)) return command + " takes one FILE, but " + g[3].str() + " were given";
         return name + " is given " + g[3].str() + " times: give it once";
     }
     if (std::regex_match(m, g, kMissing)) return g[1].str() + " needs a value: " + g[1].str() + " " + g[3].str();
@@ -36,7 +32,7 @@ std::string usage_error_message(const std::string& m) {
         if (!extra.empty() && extra[0] == '-') return "unknown option " + extra + " (see plaintx --help)";
         return "unexpected argument " + extra + " (see plaintx --help)";
     }
-    if (std::regex_match(m, g, kRequired)) return what_is(g[1]) + " needs a FILE to import";
+    if (std::regex_match(m, g, kRequired) && is_file_argument(g[1])) return command + " needs a FILE to import";
     if (std::regex_match(m, g, kConversion)) return g[1].str() + ": " + g[2].str() + " is not a number";
     return m;
 }

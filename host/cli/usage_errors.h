@@ -7,8 +7,9 @@
 
 namespace ptx::host {
 
-// The message for a parser error whose stock text is parserMessage; the
-// stock text itself for one this program has no words for.
-std::string usage_error_message(const std::string& parserMessage);
+// The message for a parser error whose stock text is parserMessage, on a
+// command line whose command is command (empty when it has none); the stock
+// text itself for one this program has no words for.
+std::string usage_error_message(const std::string& parserMessage, const std::string& command);
 
 }  // namespace ptx::host

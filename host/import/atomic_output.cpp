@@ -42,7 +42,7 @@ std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool
     struct stat st{};
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if ((exists && S_ISDIR(st.st_mode)) || (!target.empty() && target.back() == '/')) {
-        *error = target + " is a folder: name the output file, or use --output-dir DIR";
+        *error = target + " is a directory: name the output file, or use --output-dir DIR";
         return std::nullopt;
     }
     if (exists && !S_ISREG(st.st_mode)) {

@@ -33,26 +33,24 @@ struct Input {
 void walk(const fs::path& top, const fs::path& dir, std::vector<Input>* out, std::vector<std::string>* unreadable) {
     std::error_code ec;
     fs::directory_iterator it(dir, ec), end;
-    std::vector<fs::path> files, dirs;
+    std::vector<std::pair<fs::path, bool>> entries;  // path, is a directory to walk
     for (; !ec && it != end; it.increment(ec)) {
         std::error_code e2;
         if (it->is_symlink(e2)) {
-            if (it->is_regular_file(e2)) files.push_back(it->path());
+            if (it->is_regular_file(e2)) entries.emplace_back(it->path(), false);
         } else if (it->is_directory(e2)) {
-            dirs.push_back(it->path());
+            entries.emplace_back(it->path(), true);
         } else if (it->is_regular_file(e2)) {
-            files.push_back(it->path());
+            entries.emplace_back(it->path(), false);
         }
     }
     if (ec) {
         unreadable->push_back(dir.string() + ": cannot read this directory (" + ec.message() + ")");
         return;
     }
-    std::vector<fs::path> all = files;
-    all.insert(all.end(), dirs.begin(), dirs.end());
-    std::sort(all.begin(), all.end());
-    for (const auto& p : all) {
-        if (std::find(dirs.begin(), dirs.end(), p) != dirs.end()) walk(top, p, out, unreadable);
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [p, isDir] : entries) {
+        if (isDir) walk(top, p, out, unreadable);
         else out->push_back({p.string(), p.lexically_relative(top).string()});
     }
 }
@@ -124,7 +122,7 @@ bool plan_imports(const CommandLine& cl, ImportPlan* plan, std::string* error) {
             if (const fs::path parent = fs::path(cl.output).parent_path(); cl.output != "-" && cl.output.back() != '/' && !parent.empty()) {
                 std::error_code ec;
                 if (!fs::is_directory(parent, ec)) {
-                    job.refusal = in.path + ": cannot write " + cl.output + ": there is no folder " + parent.string();
+                    job.refusal = in.path + ": cannot write " + cl.output + ": there is no directory " + parent.string();
                 }
             }
         } else {

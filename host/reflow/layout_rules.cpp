@@ -23,6 +23,10 @@ void FileLayout::add(const LineShape& line) {
     if (line.blank || line.end < kMarginLineMin) return;
     ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
     ++counted_;
+    if (line.letters * 10 >= line.visible * 6) {
+        ++proseEnds_[std::min<std::size_t>(line.end, kColumns - 1)];
+        ++proseCounted_;
+    }
 }
 
 uint16_t FileLayout::wrap_width() const {
@@ -48,7 +52,9 @@ uint16_t FileLayout::wrap_width() const {
 
 bool FileLayout::justified() const {
     const uint16_t w = wrap_width();
-    return counted_ >= 8 && ends_[w] * 10 >= counted_ * 3;
+    // Prose, not the rows of a table, whose numbers may be right-aligned at
+    // the margin as well.
+    return proseCounted_ >= 8 && proseEnds_[w] * 10 >= proseCounted_ * 3;
 }
 
 bool FileLayout::indent_paragraphs() const { return indentStarts_ >= 3 && indentStarts_ * 4 >= blankStarts_; }
@@ -120,6 +126,13 @@ Decision table(const BreakContext& c) {
     const std::size_t needed = padded ? std::max<std::size_t>(3, (fewer * 2 + 2) / 3) : 1;
     if (aligned >= needed) return keep(Rule::Table);
     if (c.line.innerTab && c.next.innerTab) return keep(Rule::Table);
+    // A row whose first columns are empty: tabbed over to where a column of
+    // this line starts.
+    if (c.line.innerTab && c.next.leadingTab) {
+        for (std::size_t i = 0; i < c.line.gapCount; ++i) {
+            if (c.line.gapEnds[i] == c.next.indent) return keep(Rule::Table);
+        }
+    }
     return std::nullopt;
 }
 
@@ -147,6 +160,12 @@ Decision centred(const BreakContext& c) {
     // Centred text stands alone: a short line, not aligned with the next.
     const bool alone = (c.line.end - c.line.indent) * 10 <= c.width * 7 && c.next.indent != c.line.indent;
     if (left >= 10 && right >= 8 && std::abs(left - right) <= 3 && alone) return keep(Rule::Centred);
+    // Two short lines centred on the same column, whatever the margin.
+    const auto shortLine = [&](const LineShape& l) { return l.indent >= 8 && (l.end - l.indent) * 10 <= c.width * 7; };
+    const int mid = c.line.indent + c.line.end, nextMid = c.next.indent + c.next.end;
+    if (shortLine(c.line) && shortLine(c.next) && c.next.indent != c.line.indent && std::abs(mid - nextMid) <= 1) {
+        return keep(Rule::Centred);
+    }
     return std::nullopt;
 }
 
@@ -174,8 +193,7 @@ Decision fit(const BreakContext& c) {
         // in one; only a line well short of the margin, or one that
         // announces what follows, ends it.
         const bool wellShort = c.line.end * 10 < c.width * 6;
-        const bool newIndent = c.next.indent != c.line.indent;
-        if (c.line.last == U':' || wellShort || c.indentParagraphs || newIndent) return keep(Rule::ShortLine);
+        if (c.line.last == U':' || wellShort || c.indentParagraphs) return keep(Rule::ShortLine);
         return std::nullopt;
     }
     if (c.line.end * 10 < c.width * 7) {

@@ -33,6 +33,8 @@ private:
     uint32_t blankStarts_ = 0;   // text after a blank line
     static constexpr std::size_t kColumns = 256;
     std::array<uint32_t, kColumns> ends_{};
+    std::array<uint32_t, kColumns> proseEnds_{};  // of lines mostly of letters
+    uint32_t proseCounted_ = 0;
     uint32_t counted_ = 0;
     mutable uint32_t cachedAt_ = UINT32_MAX;
     mutable uint16_t cached_ = 0;

@@ -222,6 +222,7 @@ LineShape measure_line(std::string_view s) {
     uint32_t keyCol = 0;
     bool code = false;
     bool identParen = false;  // name(...: a call or a declaration
+    bool pointer = false;     // type* : a declaration, when the line is a short fragment
     uint32_t opens = 0;
 
     const std::size_t n = s.size();
@@ -240,6 +241,7 @@ LineShape measure_line(std::string_view s) {
         }
         if (c < 0x20) {
             if (c == U'\t') {
+                if (visible == 0) shape.leadingTab = true;
                 col = (col / 8 + 1) * 8;
                 if (visible > 0) {
                     tabbed = true;
@@ -288,6 +290,11 @@ LineShape measure_line(std::string_view s) {
         const uint8_t k = classify(c);
         if (k & kSign) {
             if (c == U';' && (spaces >= 2 || tabbed || visible == 0)) code = true;  // an assembler's comment
+            // A pointer in a declaration: "char* name", "void** p)".
+            if (c == U'*' && (classify(prev) & kLetter) && i < n &&
+                (s[i] == ' ' || s[i] == ')' || s[i] == '*' || s[i] == ',')) {
+                pointer = true;
+            }
             if (c == U'(') {
                 if (spaces == 0 && !tabbed && ((classify(prev) & (kLetter | kDigit)) || prev == U'_')) identParen = true;
                 ++opens;
@@ -370,6 +377,7 @@ LineShape measure_line(std::string_view s) {
         code |= word;
     }
     if (shape.last == U'{' || shape.last == U'}') code = true;
+    if (pointer && shape.words <= 4) code = true;
     // A statement's end; prose ends a clause with ';' in a long line of words.
     if (shape.last == U';' && (shape.words <= 4 || identParen || shape.beforeLast == U')')) code = true;
     shape.openCall = identParen && (shape.last == U',' || shape.last == U'(');

@@ -11,7 +11,7 @@ namespace ptx::host::reflow {
 enum class Marker : uint8_t { None, Bullet, Number, Letter, Roman };
 
 struct LineShape {
-    static constexpr std::size_t kMaxGaps = 8;
+    static constexpr std::size_t kMaxGaps = 16;
 
     bool blank = true;         // nothing visible (spaces, tabs, form feeds, Ctrl-Z)
     bool formFeed = false;     // a page break stands in the line
@@ -25,6 +25,7 @@ struct LineShape {
     bool keyValue = false;     // "key: value" or "key = value" with a short key
     bool sentenceEnd = false;  // ends with . ! ? or : (closing quotes and brackets aside)
     bool innerTab = false;     // a tab after the text has begun
+    bool leadingTab = false;   // the indent holds a tab
     Marker marker = Marker::None;
     uint8_t gapCount = 0;
     uint8_t boxChars = 0;  // box, block and line-drawing characters (at most 255 counted)

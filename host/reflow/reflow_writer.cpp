@@ -105,7 +105,7 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     // a box), else the filter's ANSI form of it. A zero byte is padding,
     // nothing to read.
     const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
-    const uint8_t* o = token.original.data() + at;
+    const uint8_t* o = known > 0 ? token.original.data() + at : p;
     currentOriginal_.append(reinterpret_cast<const char*>(o), known);
     if (known < n) currentKnown_ = false;
     const std::size_t old = utf8_.size();

@@ -64,7 +64,10 @@ public:
     const EscapeViews& views() const { return views_; }
 
     // The sink of write_escaped.
-    void run_begins() { derived().run_begins(); }
+    void run_begins() {
+        begun_ = true;
+        derived().run_begins();
+    }
     void run_written(const char* p, std::size_t n) { derived().run_written(p, n); }
     std::size_t stop(const uint8_t* p, std::size_t n) {
         if (p[0] < 0x80) {
@@ -80,14 +83,20 @@ public:
 
 private:
     Derived& derived() { return static_cast<Derived&>(*this); }
+    // A UTF-8 file's byte-order mark is no text.
     auto emit() {
-        return [this](char32_t cp) { derived().put_character(cp); };
+        return [this](char32_t cp) {
+            if (cp == U'\uFEFF' && !begun_) return;
+            begun_ = true;
+            derived().put_character(cp);
+        };
     }
 
     OutputBuffer& out_;
     EscapeViews views_;
     EofMarkHold eof_;
     Utf8Assembler utf8_;
+    bool begun_ = false;  // text has been written
 };
 
 }  // namespace ptx::host

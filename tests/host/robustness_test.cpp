@@ -53,7 +53,9 @@ TEST(HostCli, MistakesAreToldInOurWords) {
         {{"frobnicate", t}, "frobnicate is not a command: use import, preview, tokens or info (see plaintx --help)"},
         {{"import"}, "import needs a FILE to import (or --files-from LIST)"},
         {{"tokens"}, "tokens needs a FILE to import"},
-        {{"tokens", t, t}, "tokens imports one FILE, but 2 were given"},
+        {{"tokens", t, t}, "tokens takes one FILE, but 2 were given"},
+        {{"--module", t, "preview", t, t}, "preview takes one FILE, but 2 were given"},
+        {{"preview"}, "preview needs a FILE to import"},
         {{"import", t, "--jobs", "0"}, "--jobs N: N is a number from 1 to 1024, not 0"},
         {{"import", t, "--jobs", "many"}, "--jobs N: N is a number from 1 to 1024, not many"},
         {{"import", t, "--jobs", "-3"}, "--jobs N: N is a number from 1 to 1024, not -3"},
@@ -101,16 +103,16 @@ TEST(HostImport, WhatIsNoRegularFileIsSaidToBeNone) {
         std::vector<std::string> args;
         std::string says;
     } rows[] = {
-        {{"import", t, "-o", folder}, t + ": " + folder + " is a folder: name the output file, or use --output-dir DIR"},
+        {{"import", t, "-o", folder}, t + ": " + folder + " is a directory: name the output file, or use --output-dir DIR"},
         {{"import", t, "-o", folder + "/", "--force"},
-         t + ": " + folder + "/ is a folder: name the output file, or use --output-dir DIR"},
+         t + ": " + folder + "/ is a directory: name the output file, or use --output-dir DIR"},
         {{"import", t, "-o", (d / "new/").string()},
-         t + ": " + (d / "new/").string() + " is a folder: name the output file, or use --output-dir DIR"},
+         t + ": " + (d / "new/").string() + " is a directory: name the output file, or use --output-dir DIR"},
         {{"import", t, "-o", "/dev/null", "--force", "--format", "text"},
          t + ": /dev/null is not a regular file (a device, a FIFO or a socket): it is not replaced"},
         {{"import", "/dev/null", "-o", (d / "a.rtf").string()}, "/dev/null: not a regular file (a device, a FIFO or a socket)"},
         {{"import", t, "-o", (d / "typo" / "a.rtf").string()},
-         t + ": cannot write " + (d / "typo" / "a.rtf").string() + ": there is no folder " + (d / "typo").string()},
+         t + ": cannot write " + (d / "typo" / "a.rtf").string() + ": there is no directory " + (d / "typo").string()},
         {{"import", "/dev/zero", "-o", "-"}, "/dev/zero: not a regular file (a device, a FIFO or a socket)"},
         {{"import", (d / "fifo").string(), "--discard"},
          (d / "fifo").string() + ": not a regular file (a device, a FIFO or a socket)"},
@@ -325,6 +327,16 @@ TEST(HostBatch, FoldersAreMadeForOutputsOnly) {
     }
 }
 
+// Runs plaintx as an unprivileged user when this test runs as root, who can
+// read any folder; empty when that cannot be done here.
+std::optional<RunOptions> unprivileged() {
+    RunOptions options;
+    if (geteuid() != 0) return options;
+    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    if (run_program({"--version"}, options).status != 0) return std::nullopt;
+    return options;
+}
+
 TEST(HostBatch, AnOutputFolderThatCannotBeMadeIsSaidOnce) {
     TempDir d;
     write_file(d / "a.txt", kText);
@@ -333,8 +345,22 @@ TEST(HostBatch, AnOutputFolderThatCannotBeMadeIsSaidOnce) {
     const RunResult run = run_program(
         {"import", (d / "a.txt").string(), (d / "b.txt").string(), "--output-dir", (d / "file" / "out").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "plaintx: cannot make the output folder " + (d / "file" / "out").string() + ": " +
-                           (d / "file").string() + " is not a folder\n");
+    EXPECT_EQ(run.err, "plaintx: cannot make the output directory " + (d / "file" / "out").string() + ": " +
+                           (d / "file").string() + " is not a directory\n");
+
+    // A folder the user may not write in: the real cause, once.
+    const auto options = unprivileged();
+    if (!options) GTEST_SKIP() << "no unprivileged user can run the program here";
+    fs::permissions(d.path(), fs::perms::all);
+    fs::create_directories(d / "locked");
+    fs::permissions(d / "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    const RunResult denied = run_program({"import", (d / "a.txt").string(), (d / "b.txt").string(), "--output-dir",
+                                          (d / "locked" / "out" / "deeper").string()},
+                                         *options);
+    EXPECT_EQ(denied.status, 1);
+    EXPECT_EQ(denied.err, "plaintx: cannot make the output directory " + (d / "locked" / "out").string() +
+                              ": Permission denied\n");
 }
 
 TEST(HostBatch, SeveralInputsGoBesideTheCurrentFolderUnlessTheyClash) {
@@ -362,16 +388,6 @@ TEST(HostBatch, SeveralInputsGoBesideTheCurrentFolderUnlessTheyClash) {
     EXPECT_EQ(read_file(d / "here" / "a.txt"), "one\ntwo\n\nthree\n");
 }
 
-// Runs plaintx as an unprivileged user when this test runs as root, who can
-// read any folder; empty when that cannot be done here.
-std::optional<RunOptions> unprivileged() {
-    RunOptions options;
-    if (geteuid() != 0) return options;
-    options.prefix = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-    if (run_program({"--version"}, options).status != 0) return std::nullopt;
-    return options;
-}
-
 TEST(HostBatch, AFolderThatCannotBeReadFailsTheRun) {
     const auto options = unprivileged();
     if (!options) GTEST_SKIP() << "no unprivileged user can run the program here";
@@ -388,14 +404,14 @@ TEST(HostBatch, AFolderThatCannotBeReadFailsTheRun) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "plaintx: " + (d / "in" / "locked").string() +
                            ": cannot read this directory (Permission denied)\n"
-                           "plaintx: 1 of 1 file imported, 1 folder could not be read\n");
+                           "plaintx: 1 of 1 file imported, 1 directory could not be read\n");
     EXPECT_TRUE(fs::exists(d / "out" / "a.rtf"));
     const RunResult locked =
         run_program({"import", "-r", (d / "in" / "locked").string(), "--output-dir", (d / "out").string()}, *options);
     EXPECT_EQ(locked.status, 1);
     EXPECT_EQ(locked.err, "plaintx: " + (d / "in" / "locked").string() +
                               ": cannot read this directory (Permission denied)\n"
-                              "plaintx: 0 of 0 files imported, 1 folder could not be read\n");
+                              "plaintx: 0 of 0 files imported, 1 directory could not be read\n");
     fs::permissions(d / "in" / "locked", fs::perms::owner_all);
 }
 

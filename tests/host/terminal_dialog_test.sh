@@ -94,9 +94,15 @@ keys Down Down Space
 wait_for "[x] Replace 3"
 # The field's text is selected: typing replaces it, and what does not fit is
 # refused rather than drawn over the words beside it.
-keys 1 2 3
-wait_for "[x] Replace 12 or more spaces with a tab"
-keys BSpace BSpace 2 Enter
+keys 1
+wait_for "[x] Replace 1  or more"
+keys 2
+wait_for "[x] Replace 12 or more"
+# The third digit, then a key that shows it has been dealt with.
+keys 3 Tab
+for _ in $(seq 100); do screen_attrs | grep -qF $'\e[1;7m< OK >' && break; sleep 0.05; done
+screen | grep -qF "[x] Replace 12 or more spaces with a tab" || fail "a third digit went into the field"
+keys BTab BSpace 2 Enter
 wait_for "Ascii import filter"
 wait_for "Number of spaces must be greater"
 screen | grep -qF "[ OK ]" || fail "the message box has no OK"

@@ -12,8 +12,10 @@
 // - the local heap, the DOS handles and the descriptors are all back.
 //
 // Media: a fixed disk, removable media (every block read opens the file
-// again), and a fixed disk whose reads come in pieces of 300 bytes, so that
-// a read fails in the middle of filling the platform's read-ahead.
+// again), a fixed disk whose reads come in pieces of 300 bytes, so that a
+// read fails in the middle of filling the platform's read-ahead, and
+// removable media read through the line-end view, the input with LF line
+// ends (every re-open seeks in the view).
 //
 // Kinds: local allocation, open, read, lseek, close, the re-open of a file on
 // removable media whose disk is out of the drive (the prompt answered Retry,
@@ -58,11 +60,13 @@ struct Config {
     uint16_t bufSize = 0;
     bool removable = false;
     uint32_t readChunk = 0;  // non-zero: the system hands out reads in pieces this large
+    bool lfView = false;     // the input with LF line ends, through the line-end view
 
     std::string describe() const {
         return input->name + ", options " + options.name() + ", bufSize " + std::to_string(bufSize) +
                (removable ? ", removable" : ", fixed disk") +
-               (readChunk ? ", reads of " + std::to_string(readChunk) + " bytes" : "");
+               (readChunk ? ", reads of " + std::to_string(readChunk) + " bytes" : "") +
+               (lfView ? ", LF line ends through the line-end view" : "");
     }
 };
 
@@ -298,27 +302,35 @@ TEST(FaultSweep, EveryCallOfEveryKindFailsOnceAndForGood) {
     for (const sweep::Input& in : inputs) {
         const std::string fixedPath = fixed.write(in.name, in.bytes);
         const std::string removablePath = removable.write(in.name, in.bytes);
+        std::string lf;  // the input with its CR LF line ends made LF
+        for (std::size_t i = 0; i < in.bytes.size(); ++i) {
+            if (!(in.bytes[i] == '\r' && i + 1 < in.bytes.size() && in.bytes[i + 1] == '\n')) lf += in.bytes[i];
+        }
+        const std::string lfPath = removable.write("lf-" + in.name, lf);
         for (const ImportOptions& options : option_sets()) {
             for (uint16_t bufSize : {uint16_t(82), uint16_t(1000)}) {
-                for (int medium = 0; medium < 3; ++medium) {
-                    const bool onRemovable = medium == 1;
+                for (int medium = 0; medium < 4; ++medium) {
+                    const bool onRemovable = medium == 1 || medium == 3;
                     ptx::plat::mark_removable(nullptr);
                     if (onRemovable) ptx::plat::mark_removable(removable.path().c_str());
                     Config c;
                     c.input = &in;
-                    c.path = onRemovable ? removablePath : fixedPath;
+                    c.path = medium == 3 ? lfPath : onRemovable ? removablePath : fixedPath;
                     c.options = options;
                     c.bufSize = bufSize;
                     c.removable = onRemovable;
                     c.readChunk = medium == 2 ? 300 : 0;
+                    c.lfView = medium == 3;
+                    ptxplat_set_lf_view(c.lfView ? 1 : 0);
                     sweep.config(c);
+                    ptxplat_set_lf_view(0);
                 }
             }
         }
     }
     ptx::plat::mark_removable(nullptr);
 
-    std::printf("\nFault sweep: %d schedules over %zu inputs x 6 option sets x 2 buffer sizes x 3 media\n",
+    std::printf("\nFault sweep: %d schedules over %zu inputs x 6 option sets x 2 buffer sizes x 4 media\n",
                 sweep.schedules, inputs.size());
     std::printf("%-18s %9s %10s %8s %12s %12s %8s %6s %9s\n", "kind", "transient", "persistent", "failures",
                 "leaked-blocks", "leaked-handles", "leaked-fds", "lost", "repeated");

@@ -1,0 +1,223 @@
+// What the host makes of a file's bytes before and beside the filter: the
+// guess of its encoding, the pairing of the filter's text with the file's
+// own bytes, and UTF-8 cut between tokens.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+#include "code_pages.h"
+#include "encoding/code_page_guess.h"
+#include "encoding/code_page_lookup.h"
+#include "import/original_text.h"
+#include "plaintx.h"
+#include "utf8_ansi.h"
+#include "writers/output_buffer.h"
+#include "writers/token_writer.h"
+
+namespace ptx::host {
+namespace {
+
+// UTF-8 text in a code page, through its table.
+std::string encode(uint16_t codePage, const std::string& utf8) {
+    const UnicodeTable& page = *code_page_unicode(codePage);
+    std::string out;
+    for (char32_t cp : ptx::cp::decode_utf8_lossy(utf8)) {
+        int byte = -1;
+        for (int b = 0; b < 256 && byte < 0; ++b) {
+            if (page[b] == cp) byte = b;
+        }
+        EXPECT_GE(byte, 0) << "U+" << std::hex << static_cast<unsigned>(cp) << " not in " << std::dec << codePage;
+        out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}
+
+uint16_t guessed(const std::string& bytes) {
+    return guess_code_page({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, true).codePage;
+}
+
+TEST(HostCodePageGuess, ReadsTheLanguageOfTheText) {
+    const std::string box = "┌──────────────┐\r\n│ FILE MANAGER │\r\n└──────────────┘\r\n";
+    const struct {
+        const char* what;
+        uint16_t codePage;  // the file's
+        std::string text;   // UTF-8
+        uint16_t guess;
+    } cases[] = {
+        {"box drawing", 437, box + "Press any key to continue.\r\n", 437},
+        {"accents in English", 437, "The caf\xc3\xa9 na\xc3\xafve r\xc3\xa9sum\xc3\xa9 - M\xc3\xbcller's f\xc3\xbc" "r.\r\n", 437},
+        {"German with boxes", 437, box + "Drücken Sie eine Taste, um fortzufahren; Größe und Länge.\r\n", 437},
+        {"Russian", 866, "Программа читает весь файл в память, прежде чем начать работу. Нажмите любую клавишу.\r\n", 866},
+        {"Russian with boxes", 866, box + "Программа читает весь файл в память, прежде чем начать работу.\r\n", 866},
+        {"Greek", 737, "Το πρόγραμμα διαβάζει ολόκληρο το αρχείο στη μνήμη πριν ξεκινήσει.\r\n", 737},
+        {"Hebrew", 862, "התוכנית קוראת את כל הקובץ לזיכרון לפני שהיא מתחילה לעבוד.\r\n", 862},
+        {"Polish", 852,
+         "Program wczytuje cały plik do pamięci, zanim zacznie pracę. Większy plik wymaga więc\r\n"
+         "więcej pamięci. Naciśnij dowolny klawisz, aby kontynuować, lub Esc, aby wrócić do menu.\r\n"
+         "Żółć, źdźbło i gęślą jaźń: wszystkie znaki są na swoich miejscach.\r\n",
+         852},
+        {"Turkish", 857,
+         "Program başlamadan önce dosyanın tamamını belleğe okur. Daha büyük bir dosya bu yüzden\r\n"
+         "daha fazla bellek ister. Devam etmek için bir tuşa, ana menüye dönmek için Esc tuşuna\r\n"
+         "basın. İşlem sırasında ışıklar yanıp söner; çıkış için ağ bağlantısını kesin.\r\n",
+         857},
+        {"Portuguese in 850", 850, "Não há configurações além destas: as opções são lidas na inicialização.\r\n", 850},
+        // Too little to go on: stays 437.
+        {"one letter", 866, "Files: Ж\r\n", 437},
+    };
+    for (const auto& c : cases) EXPECT_EQ(guessed(encode(c.codePage, c.text)), c.guess) << c.what;
+}
+
+TEST(HostCodePageGuess, TellsFilesThatAreNotDosFiles) {
+    const struct {
+        const char* what;
+        std::string bytes;
+        uint16_t guess;
+    } cases[] = {
+        {"ASCII", "Plain text\r\n", 437},
+        {"UTF-8", "Gr\xc3\xbc\xc3\x9f" "e aus K\xc3\xb6ln\r\n", kUtf8CodePage},
+        {"UTF-8 box drawing", "\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\r\n", kUtf8CodePage},
+        {"UTF-8 mark alone", "\xef\xbb\xbfplain\r\n", kUtf8CodePage},
+        {"Windows-1252", "\x93Quoted\x94 text \x96 caf\xe9, na\xefve, r\xe9sum\xe9, d\xe9j\xe0 vu, cr\xe8me br\xfbl\xe9" "e\r\n",
+         1252},
+        {"a 437 byte that is no UTF-8", "caf\x82 \xe2\x94\r\n", 437},
+    };
+    for (const auto& c : cases) EXPECT_EQ(guessed(c.bytes), c.guess) << c.what;
+    EXPECT_TRUE(guess_code_page({reinterpret_cast<const uint8_t*>("\xff\xfeH\0i\0"), 6}, true).utf16);
+    // A sequence that the sample's end cuts is no evidence against UTF-8.
+    const std::string cut = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x94";
+    EXPECT_EQ(guess_code_page({reinterpret_cast<const uint8_t*>(cut.data()), cut.size()}, false).codePage,
+              kUtf8CodePage);
+}
+
+// Every 437 file among the project's own stays 437.
+TEST(HostCodePageGuess, NeverMovesTheProjectsDosFilesOff437) {
+    const std::filesystem::path root = PLAINTX_SOURCE_DIR;
+    int files = 0;
+    for (const auto& dir : {root / "tests/host/data", root / "tests/filter/corpus", root / "examples"}) {
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            if (name.ends_with(".md") || name == "README.RUS" || name == "SUOMI850.TXT") continue;
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(guessed(bytes.substr(0, kGuessSample)), 437) << name;
+            ++files;
+        }
+    }
+    EXPECT_GE(files, 8);
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes) {
+        path_ = std::filesystem::temp_directory_path() / ("ptx-original-" + std::to_string(::getpid()) + ".txt");
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The filter's text for a file as the conversion makes it: LF gone, some
+// blanks changed or dropped, every other byte converted.
+std::string filtered(const std::string& file, const ByteTable& view, std::mt19937& rng) {
+    std::string t;
+    for (unsigned char b : file) {
+        if (b == '\n') continue;
+        if (b == ' ' && rng() % 4 == 0) continue;
+        if (b == '\r' && rng() % 3 == 0) {
+            t.push_back(' ');
+            continue;
+        }
+        t.push_back(static_cast<char>(view[b]));
+    }
+    return t;
+}
+
+TEST(HostOriginalText, PairsEveryByteOfTheTextWithTheFilesOwn) {
+    const ByteTable& view = *oem_to_ansi_table(437);
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string file;
+        const std::size_t n = 1 + rng() % 150000;
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint32_t r = rng() % 20;
+            file.push_back(r == 0 ? '\r' : r == 1 ? '\n' : r < 5 ? ' ' : r < 8 ? static_cast<char>(0x80 + rng() % 128)
+                                                                         : static_cast<char>('a' + rng() % 26));
+        }
+        const TempFile f(file);
+        const std::string text = filtered(file, view, rng);
+        OriginalText original(f.path(), view);
+        // In pieces of any size, as the tokens come.
+        std::string behind;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t k = std::min<std::size_t>(text.size() - at, 1 + rng() % 40000);
+            std::vector<uint8_t> out(k);
+            ASSERT_EQ(original.pair({reinterpret_cast<const uint8_t*>(text.data()) + at, k}, out.data()), k);
+            behind.append(out.begin(), out.end());
+            at += k;
+        }
+        // Blanks as the text has them, every other byte the file's.
+        std::string others;
+        for (unsigned char b : file) {
+            if (b != '\n' && b != '\r' && b != ' ') others.push_back(static_cast<char>(b));
+        }
+        std::string want;
+        std::size_t next = 0;
+        for (unsigned char b : text) want.push_back(b == ' ' || b == '\r' ? static_cast<char>(b) : others[next++]);
+        ASSERT_EQ(behind, want) << "round " << round;
+    }
+}
+
+TEST(HostOriginalText, StopsPairingWhereTheFileDisagrees) {
+    const ByteTable& view = *oem_to_ansi_table(437);
+    const std::string file = std::string(200, 'a') + "\x82" + std::string(200, 'b') + "\r\n";
+    const TempFile f(file);
+    std::string text = std::string(200, 'a') + "\xe9" + std::string(200, 'b') + "\r";
+    text[300] = 'x';  // the file changed after the filter read it
+    OriginalText original(f.path(), view);
+    std::vector<uint8_t> out(text.size());
+    EXPECT_EQ(original.pair({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, out.data()), 300u);
+    EXPECT_EQ(out[200], 0x82);
+    EXPECT_FALSE(original.paired_all());
+    EXPECT_EQ(original.pair({reinterpret_cast<const uint8_t*>("b"), 1}, out.data()), 0u);
+    // A file that ends before the text does.
+    const TempFile shorter("abc");
+    OriginalText early(shorter.path(), view);
+    EXPECT_EQ(early.pair({reinterpret_cast<const uint8_t*>("abcd"), 4}, out.data()), 3u);
+}
+
+// A UTF-8 file's characters, whichever way its bytes are cut into tokens;
+// bytes that are no UTF-8 each stand for U+FFFD.
+TEST(HostWriters, Utf8FilesInAnyPieces) {
+    const std::string bytes = "a\xc3\xa9\xe2\x94\x80\xf0\x9f\x98\x80z\xff\xc3(\xe2\x94\r";
+    const std::string want = "aé─😀z\xef\xbf\xbd\xef\xbf\xbd(\xef\xbf\xbd\n";
+    TextEncoding utf8;
+    utf8.fileCodePage = kUtf8CodePage;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut) {
+        std::string doc;
+        {
+            OutputBuffer out(&doc);
+            const auto w = make_writer(OutputFormat::Text, out, "U.TXT", utf8);
+            const auto* p = reinterpret_cast<const uint8_t*>(bytes.data());
+            // The payload is the filter's ANSI text; the writer shows the
+            // original bytes.
+            const std::string ansi(bytes.size(), '?');
+            const auto* a = reinterpret_cast<const uint8_t*>(ansi.data());
+            w->token({IT_STRING, {a, cut}, {p, cut}});
+            w->token({IT_STRING, {a + cut, bytes.size() - cut}, {p + cut, bytes.size() - cut}});
+            w->finish();
+            out.flush();
+        }
+        EXPECT_EQ(doc, want) << "cut at " << cut;
+    }
+}
+
+}  // namespace
+}  // namespace ptx::host
