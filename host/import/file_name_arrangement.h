@@ -6,6 +6,7 @@
 // still looked up by its own name each time the filter opens it again.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,9 +16,11 @@ inline constexpr std::size_t kMaxAnsiName = 123;  // FileSpec.fullName less its 
 
 class ArrangedName {
 public:
-    // On failure (no private directory could be made) returns nullopt and
-    // sets *error.
-    static std::optional<ArrangedName> arrange(const std::string& path, std::string* error);
+    // ansiCodePage: the ANSI page the module's platform reads names in (its
+    // OEM/ANSI pair's). On failure (no private directory could be made)
+    // returns nullopt and sets *error.
+    static std::optional<ArrangedName> arrange(const std::string& path, std::string* error,
+                                               uint16_t ansiCodePage = 1252);
 
     ArrangedName(ArrangedName&& other) noexcept;
     ArrangedName& operator=(ArrangedName&&) = delete;
