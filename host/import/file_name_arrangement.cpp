@@ -142,8 +142,9 @@ PrivateDir& private_dir() {
 
 void release_private_dir() { private_dir().release(); }
 
-std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::string* error) {
-    if (auto ansi = utf8_to_ansi(path); ansi && !ansi->empty() && ansi->size() <= kMaxAnsiName) {
+std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::string* error,
+                                                  const uint16_t* ansiPage) {
+    if (auto ansi = utf8_to_ansi(path, ansiPage); ansi && !ansi->empty() && ansi->size() <= kMaxAnsiName) {
         return ArrangedName(std::move(*ansi), std::string());
     }
     const std::string& dir = private_dir().get(error);
@@ -164,7 +165,16 @@ std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::
         }
         register_cleanup(link, false);
     }
-    return ArrangedName(*utf8_to_ansi(link), link);
+    // The directory was chosen for a name 1252 spells within the field;
+    // another ANSI page may not spell it.
+    auto linkAnsi = utf8_to_ansi(link, ansiPage);
+    if (!linkAnsi || linkAnsi->size() > kMaxAnsiName) {
+        ::unlink(link.c_str());
+        unregister_cleanup(link);
+        *error = "the short name " + link + " cannot be spelled in the module's ANSI code page";
+        return std::nullopt;
+    }
+    return ArrangedName(std::move(*linkAnsi), link);
 }
 
 ArrangedName::ArrangedName(ArrangedName&& other) noexcept
