@@ -152,7 +152,7 @@ uint8_t classify_slow(char32_t c) {
     if (is_box_drawing(c)) k |= kBox;
     switch (c) {
     case U';': case U'(': case U':': case U'=': case U'/': case U'*': case U'-': case U'>': case U'&':
-    case U'|': case U'.': case U',': case U'{': case U'}':
+    case U'|': case U'.': case U',': case U'{': case U'}': case U'\u2502': case U'\u2551':
         k |= kSign;
         break;
     default: break;
@@ -273,6 +273,10 @@ LineShape measure_line(std::string_view s) {
                     if (shape.marker != Marker::None) shape.markerEnd = clip(col);
                     markerPending = false;
                 }
+                if (col - end > shape.widestGap) {
+                    shape.widestGap = static_cast<uint8_t>(std::min<uint32_t>(col - end, 255));
+                    shape.widestGapStart = clip(end);
+                }
                 if ((spaces >= 2 || tabbed) && shape.gapCount < LineShape::kMaxGaps) {
                     shape.gapStarts[shape.gapCount] = clip(end);
                     shape.gapEnds[shape.gapCount++] = clip(col);
@@ -303,6 +307,9 @@ LineShape measure_line(std::string_view s) {
                 (prev == U'=' && c == U'=') || c == U'{' || c == U'}' || (prev == U'-' && c == U'>') ||
                 (prev == U'&' && c == U'&') || (prev == U'|' && c == U'|')) {
                 code = true;
+            }
+            if ((c == U'|' || c == U'\u2502' || c == U'\u2551') && visible > 0 && shape.barCount < LineShape::kMaxBars) {
+                shape.bars[shape.barCount++] = clip(col);
             }
             if (keySearch && (c == U':' || c == U'=')) {
                 keySearch = false;
