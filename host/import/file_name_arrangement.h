@@ -19,10 +19,11 @@ inline constexpr std::size_t kMaxAnsiName = 123;  // FileSpec.fullName less its 
 
 class ArrangedName {
 public:
-    // ansiPage: the module's ANSI page (byte -> UTF-16). On failure (no
-    // private directory could be made) returns nullopt and sets *error.
+    // ansiCodePage: the ANSI page the module's platform reads names in (its
+    // OEM/ANSI pair's). On failure (no private directory could be made)
+    // returns nullopt and sets *error.
     static std::optional<ArrangedName> arrange(const std::string& path, std::string* error,
-                                               const uint16_t* ansiPage = ptx::cp::kAnsiToUnicode);
+                                               uint16_t ansiCodePage = 1252);
 
     ArrangedName(ArrangedName&& other) noexcept;
     ArrangedName& operator=(ArrangedName&&) = delete;

@@ -132,11 +132,9 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     EncodingChoice encoding = choose_encoding(name, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);
-    // The module reads the name in the ANSI page of the pair just set.
+    // The module reads the name in its pair's ANSI code page.
     std::string error;
-    const ptx::cp::CodePage* ansiPage = ptx::cp::find_code_page(encoding.moduleAnsi);
-    auto arranged = ArrangedName::arrange(name, &error, ansiPage != nullptr ? ansiPage->to_unicode
-                                                                            : ptx::cp::kAnsiToUnicode);
+    auto arranged = ArrangedName::arrange(name, &error, encoding.moduleAnsi);
     if (!arranged) return failure(name + ": " + error);
     FilePrompt* prompt = dialog.file_prompt();
     if (prompt != nullptr) prompt->begin_import(name, arranged->ansi());

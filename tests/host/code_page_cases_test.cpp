@@ -151,5 +151,18 @@ TEST(HostCodePages, NamesReachTheFileUnderEveryPair) {
     }
 }
 
+// The module reads names in its pair's ANSI code page: a name with letters
+// code page 1251 lacks still reaches a Russian file, and a Cyrillic name too.
+TEST(HostCodePages, NamesReachTheFileInAnyPair) {
+    TempDir d;
+    const std::string russian = read_file(data_file("README.RUS"));
+    for (const char* name : {"caf\xc3\xa9.rus", "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82.rus", "plain.rus"}) {
+        write_file(d / name, russian);
+        const RunResult r = run_program({"import", (d / name).string(), "-o", "-", "--format", "text"});
+        EXPECT_EQ(r.status, 0) << name << r.err;
+        EXPECT_NE(r.out.find("DOS4GW совместимый"), std::string::npos) << name;
+    }
+}
+
 }  // namespace
 }  // namespace ptx::host::test
