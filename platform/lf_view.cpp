@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -133,56 +134,47 @@ ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t
         p.pendingLf = false;
         ++p.view;
     }
-    if (produced < count) {
-        // Each file byte gives one view byte or two, so reading as many as
-        // remain to fill never runs short before the end of the file; the
-        // bytes whose view lies past count go back to the read-ahead.
-        const uint16_t want = static_cast<uint16_t>(count - produced);
-        uint8_t* const raw = out + produced;
-        const ssize_t n = ahead.read(fd, raw, want);
-        if (n < 0) return -1;  // nothing consumed, the owed LF still owed
-        // How many file bytes fit, and the place after them.
-        std::size_t fit = 0;
-        uint16_t len = 0;
-        bool half = false;  // the last fitting byte is a lone LF of which only the CR fits
-        bool afterCr = p.afterCr;
-        for (; fit < static_cast<std::size_t>(n); ++fit) {
-            const uint8_t c = raw[fit];
-            const bool lone = c == kLf && !afterCr;
-            if (len + (lone ? 2 : 1) > want) {
-                if (lone && len + 1 == want) {
-                    half = true;
-                    ++fit;
-                    len = want;
-                }
+    const uint8_t* raw = nullptr;
+    const uint16_t want = static_cast<uint16_t>(count - produced);
+    const ssize_t n = produced < count ? ahead.peek(fd, want, &raw) : 0;
+    if (n == ReadAhead::kNoBuffer) errno = ENOMEM;  // the view reads from the buffer alone
+    if (n < 0) return -1;  // nothing consumed, the owed LF still owed
+    // Straight from the read-ahead: the runs between LFs copied whole, a CR
+    // put before each LF that no CR precedes. Each file byte gives one view
+    // byte or two, so as many as remain to fill never run short before the
+    // end of the file.
+    uint8_t* const o = out + produced;
+    std::size_t i = 0;
+    uint16_t len = 0;
+    bool afterCr = p.afterCr;
+    bool half = false;  // the last byte used is a lone LF of which only the CR fits
+    const auto avail = static_cast<std::size_t>(n);
+    while (i < avail && len < want) {
+        const std::size_t span = std::min<std::size_t>(avail - i, want - len);
+        const void* lf = std::memchr(raw + i, kLf, span);
+        const std::size_t plain = lf != nullptr ? static_cast<const uint8_t*>(lf) - (raw + i) : span;
+        std::memcpy(o + len, raw + i, plain);
+        len = static_cast<uint16_t>(len + plain);
+        i += plain;
+        if (plain > 0) afterCr = raw[i - 1] == kCr;
+        if (lf == nullptr) break;
+        ++i;  // the LF
+        if (!afterCr) {
+            o[len++] = kCr;
+            if (len == want) {
+                half = true;
                 break;
             }
-            len = static_cast<uint16_t>(len + (lone ? 2 : 1));
-            afterCr = c == kCr;
         }
-        if (!ahead.give_back(fd, static_cast<uint32_t>(n - static_cast<ssize_t>(fit)))) return -1;
-        // Spread the fitting bytes out in place, from the back: a byte's
-        // view position is never before its own.
-        std::size_t w = len;
-        for (std::size_t i = fit; i-- > 0;) {
-            const uint8_t c = raw[i];
-            const bool prevCr = i > 0 ? raw[i - 1] == kCr : p.afterCr;
-            const bool lone = c == kLf && !prevCr;
-            if (half && i == fit - 1) {
-                raw[--w] = kCr;
-            } else if (lone) {
-                raw[--w] = kLf;
-                raw[--w] = kCr;
-            } else {
-                raw[--w] = c;
-            }
-        }
-        produced = static_cast<uint16_t>(produced + len);
-        p.raw += fit;
-        p.view += len;
-        p.afterCr = half ? false : afterCr;
-        p.pendingLf = half;
+        o[len++] = kLf;
+        afterCr = false;
     }
+    ahead.consume(static_cast<uint32_t>(i));
+    produced = static_cast<uint16_t>(produced + len);
+    p.raw += i;
+    p.view += len;
+    p.afterCr = afterCr && !half;
+    p.pendingLf = half;
     view.lastRead = view.at;
     view.at = p;
     return produced;

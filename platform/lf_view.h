@@ -53,9 +53,10 @@ struct LfView {
 // leaves it off when the view is switched off.
 void lf_view_begin(LfView& view, const struct ::stat& st);
 
-// Reads count view bytes at the view position through the handle's
-// read-ahead: fewer only at the end of the file. -1 (errno set) consumes
-// nothing, as a failed read of the file itself.
+// Reads count view bytes at the view position from the handle's
+// read-ahead: fewer only at the end of the file. -1 (errno set; ENOMEM when
+// the read-ahead has no buffer) consumes nothing, as a failed read of the
+// file itself.
 ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t count);
 
 // Moves to a view position: the descriptor to the file position behind it,

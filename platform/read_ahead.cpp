@@ -18,13 +18,35 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
         off_ += count;
         return count;
     }
-    if (!buf_) {
-        try {
-            buf_ = std::make_unique_for_overwrite<uint8_t[]>(kCapacity);
-        } catch (const std::bad_alloc&) {
-            return read_direct(fd, dst, count);  // slower, but still right
-        }
+    if (!have_buffer()) return read_direct(fd, dst, count);  // slower, but still right
+    if (!fetch(fd, count)) return -1;
+    const uint32_t give = len_ < count ? len_ : count;
+    std::memcpy(dst, buf_.get(), give);
+    off_ = give;
+    return give;
+}
+
+ssize_t ReadAhead::peek(int fd, uint16_t count, const uint8_t** data) {
+    if (len_ - off_ < count) {
+        if (!have_buffer()) return kNoBuffer;
+        if (!fetch(fd, count)) return -1;
     }
+    *data = buf_.get() + off_;
+    const uint32_t avail = len_ - off_;
+    return avail < count ? avail : count;
+}
+
+bool ReadAhead::have_buffer() {
+    if (buf_) return true;
+    try {
+        buf_ = std::make_unique_for_overwrite<uint8_t[]>(kCapacity);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool ReadAhead::fetch(int fd, uint16_t count) {
     // Keep the unread bytes and fetch behind them. A DOS read of a file
     // delivers fewer bytes than asked only at the end of the file: the size
     // of each block decides how the text is judged and converted, so a
@@ -32,6 +54,7 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
     // buffer still describes the file exactly, so a failure consumes
     // nothing: the bytes at hand stay buffered for the retry and the fault
     // reaches the caller whole, as a failed sector read did.
+    const uint32_t avail = len_ - off_;
     std::memmove(buf_.get(), buf_.get() + off_, avail);
     len_ = avail;
     off_ = 0;
@@ -45,15 +68,12 @@ ssize_t ReadAhead::read(int fd, void* dst, uint16_t count) {
         const ssize_t n = sys().read(fd, buf_.get() + len_, want);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return -1;
+            return false;
         }
         if (n == 0) break;  // end of file
         len_ += static_cast<uint32_t>(n);
     }
-    const uint32_t give = len_ < count ? len_ : count;
-    std::memcpy(dst, buf_.get(), give);
-    off_ = give;
-    return give;
+    return true;
 }
 
 ssize_t ReadAhead::read_direct(int fd, void* dst, uint16_t count) {
@@ -73,15 +93,6 @@ ssize_t ReadAhead::read_direct(int fd, void* dst, uint16_t count) {
         got = static_cast<uint16_t>(got + n);
     }
     return got;
-}
-
-bool ReadAhead::give_back(int fd, uint32_t count) {
-    if (count == 0) return true;
-    if (buf_ && off_ >= count) {  // every read through the buffer leaves its bytes there
-        off_ -= count;
-        return true;
-    }
-    return sys().lseek(fd, -static_cast<off_t>(count), SEEK_CUR) >= 0;  // read past the buffer
 }
 
 bool ReadAhead::sync(int fd) {

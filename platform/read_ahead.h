@@ -20,13 +20,18 @@ public:
     // file. A failure returns -1 with errno set and consumes nothing.
     ssize_t read(int fd, void* dst, uint16_t count);
 
+    // Makes count bytes at the DOS position (fewer only at the end of the
+    // file) readable at *data without handing them out; consume() then
+    // hands out as many as were used. -1 (errno set) consumes nothing;
+    // kNoBuffer when no memory for the buffer could be had (read() still
+    // works then).
+    static constexpr ssize_t kNoBuffer = -2;
+    ssize_t peek(int fd, uint16_t count, const uint8_t** data);
+    void consume(uint32_t count) { off_ += count; }
+
     // Moves the kernel's offset back to the DOS position and drops the
     // buffer. False (errno set) when the seek fails; nothing changes then.
     bool sync(int fd);
-
-    // Takes back the last count bytes the latest read handed out: the next
-    // read hands them out again. False (errno set) when that cannot be done.
-    bool give_back(int fd, uint32_t count);
 
     // Bytes fetched but not yet handed out.
     uint32_t unread() const { return len_ - off_; }
@@ -40,6 +45,8 @@ public:
 
 private:
     ssize_t read_direct(int fd, void* dst, uint16_t count);
+    bool have_buffer();
+    bool fetch(int fd, uint16_t count);  // buffer held: at least count bytes unread, or the end
 
     std::unique_ptr<uint8_t[]> buf_;
     uint32_t len_ = 0;                // valid bytes in buf_

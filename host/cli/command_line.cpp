@@ -219,6 +219,13 @@ std::optional<int> parse_command_line(int argc, char** argv, CommandLine* out) {
     preview->add_option("--lines-per-page", c.linesPerPage, "Lines of the file on one page (default 1000)")
         ->check(CLI::Range(std::size_t{10}, std::size_t{100000}))
         ->type_name("N");
+    preview->add_flag("--compare", c.compare,
+                      "Preview the file as is, with --strip-cr, with --strip-cr --keep-tables and with --reflow, "
+                      "each beside the others, and lead to them from PAGE")
+        ->excludes("--strip-cr")
+        ->excludes("--keep-tables")
+        ->excludes("--spaces")
+        ->excludes("--reflow");
     preview->add_flag("--force", c.force, "Replace pages that exist");
 
     auto* info = app.add_subcommand("info", "Show the filter module's name, description, exports and heap");

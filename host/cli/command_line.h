@@ -34,6 +34,7 @@ struct CommandLine {
     CodePageRequest codePage;  // --codepage, --ansi
     bool lineEndsAsIs = false;  // --line-ends as-is: no line-end view for Unix files
     std::size_t linesPerPage = 1000;  // preview
+    bool compare = false;             // preview --compare
 };
 
 // Parses argv. Returns the exit status when the program is to end at once

@@ -132,9 +132,31 @@ void raise_file_limit() {
 
 }  // namespace
 
-int run_preview_command(const CommandLine& cl) {
-    const ConversionOptions& options = cl.conversion;
-    if (!check_conversion_options(options)) return kExitUsage;
+struct PreviewOutcome {
+    PreviewCounts counts;
+    std::size_t pages = 0;
+    bool lost = false;
+};
+
+bool write_all(int fd, const std::string& text, std::string* error) {
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t w = ::write(fd, text.data() + at, text.size() - at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            *error = std::strerror(errno);
+            return false;
+        }
+        at += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// One preview: the import with these options beside the file, written as
+// pages that are put in place only when every preview of the run has
+// succeeded. Returns the exit status.
+int preview_one(const FilterModule& module, const CommandLine& cl, const ConversionOptions& options,
+                const std::string& first, const std::vector<PreviewAlternative>& alternatives,
+                std::vector<AtomicOutput>* outputsOut, PreviewOutcome* outcome) {
     const std::string& name = cl.inputs.front();
     std::string error;
     const auto dialog = make_dialog_source(options, false, &error);
@@ -142,23 +164,7 @@ int run_preview_command(const CommandLine& cl) {
         say(error);
         return kExitUsage;
     }
-    const auto module = find_module(cl.modulePath, &error);
-    if (!module) {
-        say(error);
-        return kExitNoModule;
-    }
-    if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        say(name + ": is a directory");
-        return kExitFailed;
-    }
-    const std::string first = cl.output.empty() ? base_name(name) + ".preview.html" : cl.output;
-
-    auto arranged = ArrangedName::arrange(name, &error);
-    if (!arranged) {
-        say(name + ": " + error);
-        return kExitFailed;
-    }
-    const FilterApi& api = module->api();
+    const FilterApi& api = module.api();
     // The file's code page, guessed or given, as an import takes it.
     EncodingChoice encoding = choose_encoding(name, cl.codePage);
     if (!encoding.refusal.empty()) {
@@ -166,6 +172,11 @@ int run_preview_command(const CommandLine& cl) {
         return kExitFailed;
     }
     const ModuleCodePages modulePages(api, encoding);
+    auto arranged = ArrangedName::arrange(name, &error, encoding.moduleAnsi);
+    if (!arranged) {
+        say(name + ": " + error);
+        return kExitFailed;
+    }
     if (!encoding.note.empty()) say(name + ": " + encoding.note);
     const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && has_unix_line_ends(name);
     if (!lfView && has_unix_line_ends(name)) say(unix_line_ends_warning(name));
@@ -251,16 +262,14 @@ int run_preview_command(const CommandLine& cl) {
             failed = true;
             return;
         }
-        const std::string html = render_preview_page(page, rows);
-        for (std::size_t at = 0; at < html.size();) {
-            const ssize_t w = ::write(out->fd(), html.data() + at, html.size() - at);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) {
-                error = "cannot write " + preview_page_path(first, n) + ": " + std::strerror(errno);
-                failed = true;
-                return;
-            }
-            at += static_cast<std::size_t>(w);
+        page.alternatives.clear();
+        for (const auto& alt : alternatives) {
+            page.alternatives.push_back({alt.label, base_name(preview_page_path(alt.href, n))});
+        }
+        if (!write_all(out->fd(), render_preview_page(page, rows), &error)) {
+            error = "cannot write " + preview_page_path(first, n) + ": " + error;
+            failed = true;
+            return;
         }
         outputs.push_back(std::move(*out));
         rows.clear();
@@ -305,24 +314,110 @@ int run_preview_command(const CommandLine& cl) {
         say(name + ": " + error);
         return kExitFailed;
     }
+    outcome->counts = builder.counts();
+    outcome->pages = pageCount;
+    outcome->lost = builder.lost();
+    for (auto& o : outputs) outputsOut->push_back(std::move(o));
+    return kExitOk;
+}
+
+// The option sets --compare shows side by side, and the names their pages
+// take beside the first ("p.html" -> "p.strip-cr.html").
+struct CompareSet {
+    const char* slug;
+    ConversionOptions options;
+};
+
+std::vector<CompareSet> compare_sets(bool mono) {
+    ConversionOptions none, strip, tables, reflow;
+    strip.stripCr = true;
+    tables.stripCr = tables.keepTables = true;
+    reflow.reflow = true;
+    std::vector<CompareSet> sets = {{"as-is", none}, {"strip-cr", strip}, {"keep-tables", tables}, {"reflow", reflow}};
+    for (auto& set : sets) set.options.mono = mono;
+    return sets;
+}
+
+std::string variant_path(const std::string& first, const char* slug) {
+    const auto slash = first.find_last_of('/');
+    const auto dot = first.find_last_of('.');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart) return first + "." + slug;
+    return first.substr(0, dot) + "." + slug + first.substr(dot);
+}
+
+std::string summary_line(const std::string& name, const PreviewOutcome& o, const std::string& first) {
+    const PreviewCounts& c = o.counts;
+    std::string summary = name + ": " + std::to_string(c.lines) + (c.lines == 1 ? " line: " : " lines: ") +
+                          std::to_string(c.kinds[0]) + " kept, " + std::to_string(c.kinds[1]) + " joined, " +
+                          std::to_string(c.kinds[2]) + " joined without a space";
+    if (c.unexplained > 0) summary += ", " + std::to_string(c.unexplained) + " whose rule is not known";
+    summary += "; " + first;
+    if (o.pages > 1) {
+        summary += " and " + std::to_string(o.pages - 1) + (o.pages == 2 ? " more page" : " more pages") + " beside it";
+    }
+    return summary;
+}
+
+int run_preview_command(const CommandLine& cl) {
+    const ConversionOptions& options = cl.conversion;
+    if (!check_conversion_options(options)) return kExitUsage;
+    const std::string& name = cl.inputs.front();
+    std::string error;
+    const auto module = find_module(cl.modulePath, &error);
+    if (!module) {
+        say(error);
+        return kExitNoModule;
+    }
+    if (struct stat st{}; ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        say(name + ": is a directory");
+        return kExitFailed;
+    }
+    const std::string first = cl.output.empty() ? base_name(name) + ".preview.html" : cl.output;
+
+    std::vector<AtomicOutput> outputs;
+    std::vector<std::pair<std::string, PreviewOutcome>> done;  // each preview's first page and outcome
+    if (!cl.compare) {
+        PreviewOutcome outcome;
+        const int status = preview_one(*module, cl, options, first, {}, &outputs, &outcome);
+        if (status != kExitOk) return status;
+        done.emplace_back(first, outcome);
+    } else {
+        const auto sets = compare_sets(options.mono);
+        std::vector<PreviewAlternative> alternatives;
+        for (const auto& set : sets) alternatives.push_back({options_label(set.options), variant_path(first, set.slug)});
+        std::vector<CompareEntry> entries;
+        for (const auto& set : sets) {
+            const std::string setFirst = variant_path(first, set.slug);
+            PreviewOutcome outcome;
+            const int status = preview_one(*module, cl, set.options, setFirst, alternatives, &outputs, &outcome);
+            if (status != kExitOk) return status;
+            done.emplace_back(setFirst, outcome);
+            CompareEntry entry;
+            entry.label = options_label(set.options);
+            entry.href = base_name(setFirst);
+            entry.lines = outcome.counts.lines;
+            for (int k = 0; k < 3; ++k) entry.kinds[k] = outcome.counts.kinds[k];
+            entry.unexplained = outcome.counts.unexplained;
+            entry.pages = outcome.pages;
+            entries.push_back(entry);
+        }
+        auto index = AtomicOutput::create(first, cl.force, &error);
+        if (!index || !write_all(index->fd(), render_compare_index(name, entries), &error)) {
+            say(name + ": " + (index ? "cannot write " + first + ": " + error : error));
+            return kExitFailed;
+        }
+        outputs.push_back(std::move(*index));
+    }
     for (auto& out : outputs) {
         if (!out.commit(&error)) {
             say(name + ": " + error);
             return kExitFailed;
         }
     }
-    const PreviewCounts& c = builder.counts();
-    std::string summary = name + ": " + std::to_string(c.lines) + (c.lines == 1 ? " line: " : " lines: ") +
-                          std::to_string(c.kinds[0]) + " kept, " + std::to_string(c.kinds[1]) + " joined, " +
-                          std::to_string(c.kinds[2]) + " joined without a space";
-    if (c.unexplained > 0) summary += ", " + std::to_string(c.unexplained) + " whose rule is not known";
-    summary += "; " + first;
-    if (pageCount > 1) {
-        summary += " and " + std::to_string(pageCount - 1) + (pageCount == 2 ? " more page" : " more pages") + " beside it";
-    }
-    say(summary);
-    if (builder.lost()) {
-        say(name + ": warning: the document ended before the file's text did");
+    for (const auto& [page, outcome] : done) {
+        say(summary_line(name, outcome, page));
+        if (outcome.lost) say(name + ": warning: the document ended before the file's text did");
     }
     return kExitOk;
 }

@@ -149,6 +149,17 @@ std::string render_preview_page(const PreviewPage& page, std::span<const Preview
         link(out, page.links.next, "next \xE2\x80\xBA", "next");
         link(out, page.links.last, "last \xC2\xBB", "last");
     }
+    if (!page.alternatives.empty()) {
+        out += "<span class=\"compare\">the same lines with:";
+        for (const auto& alt : page.alternatives) {
+            if (alt.label == page.options) {
+                out += " <b>" + escape(alt.label) + "</b>";
+            } else {
+                out += " <a href=\"" + escape(alt.href) + "\">" + escape(alt.label) + "</a>";
+            }
+        }
+        out += "</span>";
+    }
     if (!rows.empty()) {
         out += "<span>lines " + std::to_string(rows.front().line) + "\xE2\x80\x93" +
                std::to_string(rows.back().line) + "</span>";
@@ -188,6 +199,31 @@ std::string render_preview_page(const PreviewPage& page, std::span<const Preview
         out += "</div></div>\n";
     }
     out += "</main>\n</body>\n</html>\n";
+    return out;
+}
+
+std::string render_compare_index(const std::string& fileName, std::span<const CompareEntry> entries) {
+    const std::string name = escape(fileName);
+    std::string out = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + name +
+                      " \xE2\x80\x94 preview of the options</title>\n<style>";
+    out += kStyle;
+    out += R"css(
+table { border-collapse: collapse; margin: 16px 12px; background: #fff; }
+th, td { border: 1px solid #ccc; padding: 4px 10px; text-align: right; }
+th:first-child, td:first-child { text-align: left; }
+)css";
+    out += "</style>\n</head>\n<body>\n<header>\n<h1>" + name + "</h1>\n<span>what each option set makes of its line "
+           "ends; open one to see them line by line</span>\n</header>\n<table>\n<tr><th>options</th><th>lines</th>"
+           "<th class=\"k-keep\">\xC2\xB6 kept</th><th class=\"k-join\">\xE2\x90\xA3 joined</th>"
+           "<th class=\"k-nospace\">\xE2\x80\xBF joined without a space</th><th class=\"k-unknown\">? rule not known</th>"
+           "<th>pages</th></tr>\n";
+    for (const auto& e : entries) {
+        out += "<tr><td><a href=\"" + escape(e.href) + "\">" + escape(e.label) + "</a></td><td>" +
+               std::to_string(e.lines) + "</td><td>" + std::to_string(e.kinds[0]) + "</td><td>" +
+               std::to_string(e.kinds[1]) + "</td><td>" + std::to_string(e.kinds[2]) + "</td><td>" +
+               std::to_string(e.unexplained) + "</td><td>" + std::to_string(e.pages) + "</td></tr>\n";
+    }
+    out += "</table>\n</body>\n</html>\n";
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "preview/dos_screen.h"
 #include "preview/line_decision.h"
@@ -27,6 +28,12 @@ struct PageLinks {
     std::string first, previous, next, last;  // relative addresses; empty: none
 };
 
+// The same file under other options, for moving between them.
+struct PreviewAlternative {
+    std::string label;  // the options, e.g. "--strip-cr"
+    std::string href;   // the page of the same lines under them
+};
+
 struct PreviewPage {
     std::string fileName;  // UTF-8, as the user named it
     std::string options;   // what the document was made with, e.g. "--strip-cr --keep-tables"
@@ -34,7 +41,21 @@ struct PreviewPage {
     bool monospace = false;  // the document is in Courier
     std::size_t number = 1, count = 1;
     PageLinks links;
+    std::vector<PreviewAlternative> alternatives;  // the one whose label is options is this page
 };
+
+// One option set of a comparison, with what its document made of the file.
+struct CompareEntry {
+    std::string label;  // the options
+    std::string href;   // its first page
+    uint64_t lines = 0;
+    uint64_t kinds[3] = {};  // by BreakKind
+    uint64_t unexplained = 0;
+    std::size_t pages = 1;
+};
+
+// The page that leads to the previews of one file under several option sets.
+std::string render_compare_index(const std::string& fileName, std::span<const CompareEntry> entries);
 
 std::string render_preview_page(const PreviewPage& page, std::span<const PreviewRow> rows);
 

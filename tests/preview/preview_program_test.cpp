@@ -122,6 +122,34 @@ TEST(PreviewProgram, ALongFileIsWrittenInLinkedPages) {
     EXPECT_NE(p3.find("page 3 of 3"), std::string::npos);
 }
 
+TEST(PreviewProgram, CompareShowsEachOptionSetAndLeadsFromOneToTheOther) {
+    TempDir d;
+    std::string file;
+    for (int i = 1; i <= 30; ++i) file += "Line " + std::to_string(i) + " of a paragraph\r\n";
+    write_file(d / "C.TXT", file);
+    const RunResult r = run_program({"preview", (d / "C.TXT").string(), "-o", (d / "c.html").string(), "--compare",
+                                     "--lines-per-page", "20"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string index = read_file(d / "c.html");
+    for (const char* slug : {"as-is", "strip-cr", "keep-tables", "reflow"}) {
+        SCOPED_TRACE(slug);
+        const std::string page1 = std::string("c.") + slug + ".html", page2 = std::string("c.") + slug + "-2.html";
+        EXPECT_NE(index.find("href=\"" + page1 + "\""), std::string::npos);
+        ASSERT_TRUE(fs::exists(d / page1));
+        const std::string second = read_file(d / page2);
+        EXPECT_EQ(count(second, "<div class=\"row\""), 10u);
+        // The second page leads to the second pages of the others.
+        for (const char* other : {"as-is", "strip-cr", "keep-tables", "reflow"}) {
+            if (std::string(other) != slug) {
+                EXPECT_NE(second.find(std::string("href=\"c.") + other + "-2.html\""), std::string::npos) << other;
+            }
+        }
+    }
+    EXPECT_EQ(count(read_file(d / "c.as-is.html"), "data-rule=\"rule 1: as is\""), 20u);
+    EXPECT_EQ(count(read_file(d / "c.strip-cr.html"), "data-rule=\"rule 7: wrapped line\""), 20u);
+    EXPECT_EQ(count(r.err, "30 lines"), 4u) << r.err;
+}
+
 TEST(PreviewProgram, FailuresSayWhyAndWriteNoPage) {
     TempDir d;
     write_file(d / "A.TXT", "one\r\ntwo\r\n");

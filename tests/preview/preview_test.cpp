@@ -353,6 +353,7 @@ TEST(PreviewPage, EachRowCarriesItsScreenItsDecisionAndItsText) {
     page.number = 2;
     page.count = 3;
     page.links = {"p.html", "p.html", "p-3.html", "p-3.html"};
+    page.alternatives = {{"no conversion", "p.as-is-2.html"}, {"--strip-cr", "p.strip-cr-2.html"}};
     const std::string html = render_preview_page(page, rows);
     EXPECT_NE(html.find("<title>A&amp;B.TXT"), std::string::npos);
     EXPECT_NE(html.find("id=\"L41\" data-kind=\"keep\" data-rule=\"rule 4: empty line\""), std::string::npos);
@@ -362,10 +363,24 @@ TEST(PreviewPage, EachRowCarriesItsScreenItsDecisionAndItsText) {
     EXPECT_NE(html.find(">end of file<"), std::string::npos);
     EXPECT_NE(html.find("rel=\"next\" href=\"p-3.html\""), std::string::npos);
     EXPECT_NE(html.find("page 2 of 3"), std::string::npos);
+    // The same lines under the other options are a click away; these are the page's own.
+    EXPECT_NE(html.find("<a href=\"p.as-is-2.html\">no conversion</a>"), std::string::npos);
+    EXPECT_NE(html.find("<b>--strip-cr</b>"), std::string::npos);
     EXPECT_NE(html.find("? rule not known 1"), std::string::npos);
     EXPECT_EQ(html.find("http"), std::string::npos);  // nothing from the network
     const std::regex row("<div class=\"row\"");
     EXPECT_EQ(std::distance(std::sregex_iterator(html.begin(), html.end(), row), std::sregex_iterator()), 3);
+}
+
+TEST(PreviewPage, TheComparisonLeadsToEachOptionSet) {
+    std::vector<CompareEntry> entries(2);
+    entries[0] = {"no conversion", "p.as-is.html", 10, {9, 0, 0}, 0, 1};
+    entries[1] = {"--strip-cr", "p.strip-cr.html", 10, {3, 5, 1}, 0, 1};
+    const std::string html = render_compare_index("A<B>.TXT", entries);
+    EXPECT_NE(html.find("<title>A&lt;B&gt;.TXT"), std::string::npos);
+    EXPECT_NE(html.find("<tr><td><a href=\"p.strip-cr.html\">--strip-cr</a></td><td>10</td><td>3</td><td>5</td><td>1</td>"),
+              std::string::npos);
+    EXPECT_EQ(html.find("http"), std::string::npos);
 }
 
 TEST(PreviewPage, FurtherPagesGoBesideTheFirst) {
