@@ -164,11 +164,6 @@ int preview_one(const FilterModule& module, const CommandLine& cl, const Convers
         say(error);
         return kExitUsage;
     }
-    auto arranged = ArrangedName::arrange(name, &error);
-    if (!arranged) {
-        say(name + ": " + error);
-        return kExitFailed;
-    }
     const FilterApi& api = module.api();
     // The file's code page, guessed or given, as an import takes it.
     EncodingChoice encoding = choose_encoding(name, cl.codePage);
@@ -177,6 +172,11 @@ int preview_one(const FilterModule& module, const CommandLine& cl, const Convers
         return kExitFailed;
     }
     const ModuleCodePages modulePages(api, encoding);
+    auto arranged = ArrangedName::arrange(name, &error, encoding.moduleAnsi);
+    if (!arranged) {
+        say(name + ": " + error);
+        return kExitFailed;
+    }
     if (!encoding.note.empty()) say(name + ": " + encoding.note);
     const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && has_unix_line_ends(name);
     if (!lfView && has_unix_line_ends(name)) say(unix_line_ends_warning(name));

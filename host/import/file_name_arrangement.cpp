@@ -13,8 +13,10 @@
 #include <vector>
 #include <filesystem>
 
+#include "code_pages.h"
 #include "import/ansi_text.h"
 #include "import/interrupt_cleanup.h"
+#include "utf8_ansi.h"
 
 namespace ptx::host {
 
@@ -142,8 +144,11 @@ PrivateDir& private_dir() {
 
 void release_private_dir() { private_dir().release(); }
 
-std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::string* error) {
-    if (auto ansi = utf8_to_ansi(path); ansi && !ansi->empty() && ansi->size() <= kMaxAnsiName) {
+std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::string* error,
+                                                  uint16_t ansiCodePage) {
+    const ptx::cp::CodePage* page = ptx::cp::find_code_page(ansiCodePage);
+    const uint16_t* table = page != nullptr ? page->to_unicode : ptx::cp::kAnsiToUnicode;
+    if (auto ansi = ptx::cp::utf8_to_ansi(path, table); ansi && !ansi->empty() && ansi->size() <= kMaxAnsiName) {
         return ArrangedName(std::move(*ansi), std::string());
     }
     const std::string& dir = private_dir().get(error);
@@ -164,7 +169,16 @@ std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::
         }
         register_cleanup(link, false);
     }
-    return ArrangedName(*utf8_to_ansi(link), link);
+    // The directory was chosen for a name 1252 spells within the field;
+    // another ANSI page may not spell it.
+    auto linkAnsi = ptx::cp::utf8_to_ansi(link, table);
+    if (!linkAnsi || linkAnsi->size() > kMaxAnsiName) {
+        ::unlink(link.c_str());
+        unregister_cleanup(link);
+        *error = "the short name " + link + " cannot be spelled in the module's ANSI code page";
+        return std::nullopt;
+    }
+    return ArrangedName(std::move(*linkAnsi), link);
 }
 
 ArrangedName::ArrangedName(ArrangedName&& other) noexcept

@@ -128,14 +128,14 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
         output.emplace(std::move(*created));
     }
 
-    std::string error;
-    auto arranged = ArrangedName::arrange(name, &error);
-    if (!arranged) return failure(name + ": " + error);
-
     const FilterApi& api = module.api();
     EncodingChoice encoding = choose_encoding(name, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);
+    // The module reads the name in its pair's ANSI code page.
+    std::string error;
+    auto arranged = ArrangedName::arrange(name, &error, encoding.moduleAnsi);
+    if (!arranged) return failure(name + ": " + error);
     FilePrompt* prompt = dialog.file_prompt();
     if (prompt != nullptr) prompt->begin_import(name, arranged->ansi());
     UserInstallation installed(api, dialog.begin_import(), prompt != nullptr ? &FilePrompt::answer : nullptr,

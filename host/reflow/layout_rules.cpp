@@ -10,6 +10,7 @@ namespace ptx::host::reflow {
 // items, code.
 constexpr uint16_t kMarginLineMin = 40;
 constexpr uint16_t kDefaultWidth = 80;
+constexpr uint8_t kColumnGap = 4;
 
 void FileLayout::add(const LineShape& line) {
     const LineShape& a = beforeLast_;
@@ -74,7 +75,8 @@ Decision form_feed(const BreakContext& c) {
 }
 
 Decision hyphen_split(const BreakContext& c) {
-    if (c.line.last == U'-' && is_letter(c.line.beforeLast) && is_lower(c.next.first) && !c.line.ruleLine &&
+    if (c.line.last == U'-' && c.line.lastAttached && is_letter(c.line.beforeLast) && is_lower(c.next.first) &&
+        !c.line.ruleLine &&
         !c.line.codeLike) {
         return LineBreakDecision{LineBreak::JoinNoSpace, Rule::HyphenSplit};
     }
@@ -126,6 +128,19 @@ Decision table(const BreakContext& c) {
     const std::size_t needed = padded ? std::max<std::size_t>(3, (fewer * 2 + 2) / 3) : 1;
     if (aligned >= needed) return keep(Rule::Table);
     if (c.line.innerTab && c.next.innerTab) return keep(Rule::Table);
+    // A gap wider than a sentence's spacing, after a first cell of a few
+    // characters: the line is a row of columns, and a next line that starts
+    // again at the first column is the next row, even with the other cells
+    // empty. (A description that wraps goes on under its own column.)
+    const bool row = c.line.widestGap >= kColumnGap && c.line.widestGapStart >= c.line.indent + 3 &&
+                     !(c.justified && c.line.end + 2 >= c.width && c.line.widestGap < 6);
+    if (row && c.next.indent <= c.line.indent) return keep(Rule::Table);
+    // Cells between bars at the same columns.
+    for (std::size_t i = 0; i < c.line.barCount; ++i) {
+        for (std::size_t j = 0; j < c.next.barCount; ++j) {
+            if (c.line.bars[i] == c.next.bars[j] && c.line.bars[i] + 1u < c.line.end) return keep(Rule::Table);
+        }
+    }
     // A row whose first columns are empty: tabbed over to where a column of
     // this line starts.
     if (c.line.innerTab && c.next.leadingTab) {

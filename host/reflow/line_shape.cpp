@@ -152,7 +152,7 @@ uint8_t classify_slow(char32_t c) {
     if (is_box_drawing(c)) k |= kBox;
     switch (c) {
     case U';': case U'(': case U':': case U'=': case U'/': case U'*': case U'-': case U'>': case U'&':
-    case U'|': case U'.': case U',': case U'{': case U'}':
+    case U'|': case U'.': case U',': case U'{': case U'}': case U'\u2502': case U'\u2551':
         k |= kSign;
         break;
     default: break;
@@ -216,6 +216,7 @@ LineShape measure_line(std::string_view s) {
     uint64_t counts = 0;
     uint32_t visible = 0, words = 0, end = 0;
     char32_t last = 0, beforeLast = 0;
+    bool lastAttached = false;  // no space between the last two visible characters
     // Key and value: the first ':' or '=' and how many words stood before it.
     bool keySearch = true;
     int keyWordsBefore = 0;
@@ -273,6 +274,10 @@ LineShape measure_line(std::string_view s) {
                     if (shape.marker != Marker::None) shape.markerEnd = clip(col);
                     markerPending = false;
                 }
+                if (col - end > shape.widestGap) {
+                    shape.widestGap = static_cast<uint8_t>(std::min<uint32_t>(col - end, 255));
+                    shape.widestGapStart = clip(end);
+                }
                 if ((spaces >= 2 || tabbed) && shape.gapCount < LineShape::kMaxGaps) {
                     shape.gapStarts[shape.gapCount] = clip(end);
                     shape.gapEnds[shape.gapCount++] = clip(col);
@@ -304,6 +309,9 @@ LineShape measure_line(std::string_view s) {
                 (prev == U'&' && c == U'&') || (prev == U'|' && c == U'|')) {
                 code = true;
             }
+            if ((c == U'|' || c == U'\u2502' || c == U'\u2551') && visible > 0 && shape.barCount < LineShape::kMaxBars) {
+                shape.bars[shape.barCount++] = clip(col);
+            }
             if (keySearch && (c == U':' || c == U'=')) {
                 keySearch = false;
                 keyCol = col;
@@ -312,6 +320,7 @@ LineShape measure_line(std::string_view s) {
                 keyWordsBefore = 9;  // a sentence, not a key
             }
         }
+        lastAttached = spaces == 0 && !tabbed && visible > 0;
         spaces = 0;
         tabbed = false;
 
@@ -335,6 +344,7 @@ LineShape measure_line(std::string_view s) {
                 beforeLast = run >= 2 ? static_cast<unsigned char>(s[j - 2]) : last;
                 last = static_cast<unsigned char>(s[j - 1]);
                 repeat = 1;
+                lastAttached = true;
                 visible += static_cast<uint32_t>(run);
                 col += static_cast<uint32_t>(run);
                 i = j;
@@ -356,6 +366,7 @@ LineShape measure_line(std::string_view s) {
     shape.end = clip(end);
     shape.last = last;
     shape.beforeLast = beforeLast;
+    shape.lastAttached = lastAttached;
     if (shape.blank) return shape;
     if (firstWordOpen && !tokenTooLong) {
         // A line of one word may be a bare marker ("-", "1.") of an item whose text follows.

@@ -28,11 +28,17 @@ struct LineShape {
     bool leadingTab = false;   // the indent holds a tab
     Marker marker = Marker::None;
     uint8_t gapCount = 0;
+    uint8_t widestGap = 0;  // columns of the widest gap after the text has begun (at most 255)
+    uint16_t widestGapStart = 0;  // the column where it begins
     uint8_t boxChars = 0;  // box, block and line-drawing characters (at most 255 counted)
     // Columns where text resumes after a gap of two or more spaces or a tab.
     std::array<uint16_t, kMaxGaps> gapEnds{};
     // Columns where those gaps begin: right-aligned columns (numbers) share these.
     std::array<uint16_t, kMaxGaps> gapStarts{};
+    // Columns of the bars ('|') that separate a table's cells, after the text has begun.
+    static constexpr std::size_t kMaxBars = 8;
+    uint8_t barCount = 0;
+    std::array<uint16_t, kMaxBars> bars{};
     uint16_t indent = 0;     // column of the first visible character
     uint16_t end = 0;        // column after the last visible character
     uint16_t markerEnd = 0;  // with a marker: column where the item's text starts
@@ -44,6 +50,7 @@ struct LineShape {
     char32_t first = 0;       // first visible character
     char32_t last = 0;        // last visible character
     char32_t beforeLast = 0;  // the one before it
+    bool lastAttached = false;  // the two stand together, no space between
 };
 
 // Tabs stop every 8 columns, as on a DOS screen; every other character

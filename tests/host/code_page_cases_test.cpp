@@ -135,5 +135,34 @@ TEST(HostCodePages, RealFilesOfOtherCodePagesAreGuessed) {
     }
 }
 
+// The module reads the file's name in the ANSI page of the pair it was set
+// to: a name that page cannot spell goes over as a short link, one it can
+// goes over as it is. Neither reaches another file, or none.
+TEST(HostCodePages, NamesReachTheFileUnderEveryPair) {
+    TempDir d;
+    for (const char* name : {"caf\xC3\xA9.txt", "\xD0\xBF\xD1\x80\xD0\xB8.txt", "\xCE\xB1.txt"}) {
+        write_file(d / name, "ok\r\n");
+        for (const char* codePage : {"437", "850", "852", "866", "737", "862"}) {
+            const RunResult r =
+                run_program({"import", (d / name).string(), "-o", "-", "--format", "text", "--codepage", codePage});
+            EXPECT_EQ(r.status, 0) << name << " " << codePage << ": " << r.err;
+            EXPECT_EQ(r.out, "ok\n") << name << " " << codePage;
+        }
+    }
+}
+
+// The module reads names in its pair's ANSI code page: a name with letters
+// code page 1251 lacks still reaches a Russian file, and a Cyrillic name too.
+TEST(HostCodePages, NamesReachTheFileInAnyPair) {
+    TempDir d;
+    const std::string russian = read_file(data_file("README.RUS"));
+    for (const char* name : {"caf\xc3\xa9.rus", "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82.rus", "plain.rus"}) {
+        write_file(d / name, russian);
+        const RunResult r = run_program({"import", (d / name).string(), "-o", "-", "--format", "text"});
+        EXPECT_EQ(r.status, 0) << name << r.err;
+        EXPECT_NE(r.out.find("DOS4GW совместимый"), std::string::npos) << name;
+    }
+}
+
 }  // namespace
 }  // namespace ptx::host::test
