@@ -97,15 +97,15 @@ __attribute__((target("avx2"))) inline void copyPrefix(uint8_t* dst, const uint8
 }
 
 // The marked pass's scan 32 bytes at a time while 32 bytes of the buffer
-// and 33 of the block remain (the 33rd tells whether the 32nd byte, a space,
-// is alone). A space followed by a space stops it where spaces matter; with
-// a threshold below 2 every space does, since even one becomes a tab. Then
-// the narrow scan takes the rest.
+// and 40 of the block remain (the last 8 show where a run of spaces the 32
+// end in goes on). Where spaces matter the first of runStop spaces in a row
+// stops it (marked::runStarts); a shorter run is copied. Then the narrow
+// scan takes the rest.
 struct MarkedScanAvx2 {
 template <class M>
 __attribute__((target("avx2"))) static void copy(const uint8_t*& srcRef, const uint8_t* srcEnd,
                                                  uint8_t*& lpBufRef, const uint8_t* lpEnd,
-                                                 bool everySpaceStops) {
+                                                 int runStop) {
     const uint8_t* src = srcRef;
     uint8_t* lpBuf = lpBufRef;
     const __m256i lf = _mm256_set1_epi8(LF);
@@ -113,22 +113,25 @@ __attribute__((target("avx2"))) static void copy(const uint8_t*& srcRef, const u
     const __m256i tab = _mm256_set1_epi8(TAB);
     const __m256i sp = _mm256_set1_epi8(SP);
     const __m256i lt = _mm256_set1_epi8(LT);
-    const __m256i alone = everySpaceStops ? _mm256_set1_epi8(-1) : _mm256_setzero_si256();
-    constexpr std::ptrdiff_t kLook = M::spacesMatter ? 33 : 32;
+    constexpr std::ptrdiff_t kLook = M::spacesMatter ? 32 + marked::kLongestPlainRun + 1 : 32;
     while (srcEnd - src >= kLook && lpEnd - lpBuf >= 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
         __m256i hit = _mm256_cmpeq_epi8(bytes, lf);
+        uint32_t spaceStops = 0;
         if constexpr (M::kStops[CR]) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, cr));
         if constexpr (M::kStops[TAB]) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, tab));
         if constexpr (M::spacesMatter) {
-            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1));
-            const __m256i pair = _mm256_or_si256(_mm256_cmpeq_epi8(after, sp), alone);
-            hit = _mm256_or_si256(hit, _mm256_and_si256(_mm256_cmpeq_epi8(bytes, sp), pair));
+            const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8));
+            const uint64_t spaces =
+                static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, sp))) |
+                static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(later, sp)))) << 8;
+            spaceStops = marked::runStarts(spaces, runStop);
         }
         // A '<' anywhere in the vector still has more than kTagReach bytes
         // of room behind it.
         if (lpEnd - lpBuf <= kTagReach + 31) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, lt));
-        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+        auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(hit));
+        if constexpr (M::spacesMatter) mask |= spaceStops;
         if (mask == 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(lpBuf), bytes);
             src += 32;
@@ -143,7 +146,7 @@ __attribute__((target("avx2"))) static void copy(const uint8_t*& srcRef, const u
     }
     srcRef = src;
     lpBufRef = lpBuf;
-    marked::NarrowScan::copy<M>(srcRef, srcEnd, lpBufRef, lpEnd, everySpaceStops);
+    marked::NarrowScan::copy<M>(srcRef, srcEnd, lpBufRef, lpEnd, runStop);
 }
 };
 

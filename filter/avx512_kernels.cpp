@@ -19,14 +19,13 @@ using namespace bytes;
 
 
 
-// As the AVX2 scan: 32 bytes at a time while 32 bytes of the buffer and 33
-// of the block remain; a space followed by a space stops it where spaces
-// matter (every space, with a threshold below 2); then the narrow scan
-// takes the rest.
+// As the AVX2 scan: 32 bytes at a time while 32 bytes of the buffer and 40
+// of the block remain; where spaces matter the first of runStop spaces in a
+// row stops it; then the narrow scan takes the rest.
 struct MarkedScanAvx512 {
     template <class M>
     __attribute__((target("avx2,avx512f,avx512bw,avx512vl,bmi2"))) static void copy(const uint8_t*& srcRef, const uint8_t* srcEnd, uint8_t*& lpBufRef,
-                                       const uint8_t* lpEnd, bool everySpaceStops) {
+                                       const uint8_t* lpEnd, int runStop) {
         const uint8_t* src = srcRef;
         uint8_t* lpBuf = lpBufRef;
         const __m256i lf = _mm256_set1_epi8(LF);
@@ -34,16 +33,17 @@ struct MarkedScanAvx512 {
         const __m256i tab = _mm256_set1_epi8(TAB);
         const __m256i sp = _mm256_set1_epi8(SP);
         const __m256i lt = _mm256_set1_epi8(LT);
-        const uint32_t alone = everySpaceStops ? ~0u : 0u;
-        constexpr std::ptrdiff_t kLook = M::spacesMatter ? 33 : 32;
+        constexpr std::ptrdiff_t kLook = M::spacesMatter ? 32 + marked::kLongestPlainRun + 1 : 32;
         while (srcEnd - src >= kLook && lpEnd - lpBuf >= 32) {
             const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
             uint32_t hit = _mm256_cmpeq_epi8_mask(bytes, lf);
             if constexpr (M::kStops[CR]) hit |= _mm256_cmpeq_epi8_mask(bytes, cr);
             if constexpr (M::kStops[TAB]) hit |= _mm256_cmpeq_epi8_mask(bytes, tab);
             if constexpr (M::spacesMatter) {
-                const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 1));
-                hit |= _mm256_cmpeq_epi8_mask(bytes, sp) & (_mm256_cmpeq_epi8_mask(after, sp) | alone);
+                const __m256i later = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 8));
+                const uint64_t spaces = static_cast<uint64_t>(_mm256_cmpeq_epi8_mask(bytes, sp)) |
+                                        static_cast<uint64_t>(_mm256_cmpeq_epi8_mask(later, sp)) << 8;
+                hit |= marked::runStarts(spaces, runStop);
             }
             // A '<' anywhere in the vector still has more than kTagReach
             // bytes of room behind it.
@@ -62,7 +62,7 @@ struct MarkedScanAvx512 {
         }
         srcRef = src;
         lpBufRef = lpBuf;
-        marked::NarrowScan::copy<M>(srcRef, srcEnd, lpBufRef, lpEnd, everySpaceStops);
+        marked::NarrowScan::copy<M>(srcRef, srcEnd, lpBufRef, lpEnd, runStop);
     }
 };
 

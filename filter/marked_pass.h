@@ -23,6 +23,25 @@ namespace ptx::filter::marked {
 
 using namespace bytes;
 
+// The longest run of spaces a wide scan copies as plain bytes while spaces
+// become tabs; a longer one (or one of threshold spaces) stops it.
+inline constexpr int kLongestPlainRun = 7;
+
+// The stops among 32 bytes where spaces matter: the first of every runStop
+// spaces in a row (runStop from 1 to kLongestPlainRun + 1), and the first of
+// a run that goes on past the 32 bytes, which is taken whole by the loop's
+// rules rather than copied in two parts (spaces turned into tabs are
+// pending until the run ends, and a full buffer may cut a pending run).
+// spaces marks the spaces among the 32 bytes and the kLongestPlainRun after
+// them, bit i for byte i, so that a run the 32 bytes end in is seen whole.
+inline uint32_t runStarts(uint64_t spaces, int runStop) {
+    uint64_t starts = spaces;
+    for (int k = 1; k < runStop; ++k) starts &= spaces >> k;
+    const auto inside = static_cast<uint32_t>(spaces);
+    if ((spaces >> 31 & 3) == 3) starts |= inside == ~0u ? 1u : uint64_t{1} << (32 - __builtin_clz(~inside));
+    return static_cast<uint32_t>(starts);
+}
+
 // A word loaded from memory with its first byte lowest.
 inline uint64_t le64(uint64_t word) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
@@ -141,16 +160,25 @@ inline std::ptrdiff_t writeCountedSpaces(const uint8_t* src, const uint8_t* srcE
 // is the last character, and a character other than a space among them
 // (every byte unless the stretch is one single space) closes a run.
 // Where runs are counted the flags are set after every run of two or more,
-// too often for a branch to be guessed; elsewhere they are never set.
+// too often for a branch to be guessed; elsewhere they are never set. A
+// wide scan copies runs of one or two spaces as plain bytes (never a longer
+// one, nor one that goes on a run of the loop's): a character other than a
+// space among the n bytes closes a run, and two spaces at their end leave
+// bTwoSpaces set, as the loop would leave them.
 template <class M>
 inline void afterPlain(const uint8_t* from, std::ptrdiff_t n, LoopBookkeeping& b) {
     b.lastChar = from[n - 1];
     if constexpr (M::kCounted) {
-        const bool closes = n != 1 || from[0] != SP;
+        const bool endsInSpace = from[n - 1] == SP;
+        const bool endsInTwo = n >= 2 && endsInSpace && from[n - 2] == SP;
+        const bool closes = n > 2 || !(endsInSpace && (n == 1 || endsInTwo));
         const bool three = closes && b.threeSpaces == 1;
         b.tabsThisLine = static_cast<int16_t>(b.tabsThisLine + (three ? 1 : 0));
         b.twoSpaces = closes && b.twoSpaces == 1 ? int16_t{0} : b.twoSpaces;
         b.threeSpaces = three ? int16_t{0} : b.threeSpaces;
+        if constexpr (!M::kSpaceTabs) {
+            if (endsInTwo) b.twoSpaces = 1;
+        }
     } else if ((b.twoSpaces | b.threeSpaces) != 0 && !(n == 1 && from[0] == SP)) {
         afterNonSpace(b);
     }
@@ -161,14 +189,18 @@ inline void afterPlain(const uint8_t* from, std::ptrdiff_t n, LoopBookkeeping& b
 struct NarrowScan {
     template <class M>
     static void copy(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd,
-                     bool /*everySpaceStops*/) {
+                     int /*runStop*/) {
         while (src < srcEnd && lpBuf < lpEnd && !M::kStops[*src]) *lpBuf++ = *src++;
     }
 };
 
 // The pass, with the scan that copies the plain bytes between two looks:
-// Scan::copy(src, srcEnd, lpBuf, lpEnd, everySpaceStops) in the manner of
-// NarrowScan below. Inlined into each kernel's own instance.
+// Scan::copy(src, srcEnd, lpBuf, lpEnd, runStop) in the manner of NarrowScan
+// above. A wide scan may copy a run of fewer than runStop spaces (whose end
+// it sees in the block) as plain bytes: with spaces turned into tabs such a
+// run is written as its spaces, and while runs are counted one of one or
+// two spaces counts nothing (runStop is 3 then). Inlined into each kernel's
+// own instance.
 template <class M, class Scan>
 inline uint8_t* markedPass(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     const uint8_t* const start = fileBufCursor(pState);
@@ -176,12 +208,13 @@ inline uint8_t* markedPass(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) 
     const uint8_t* const srcEnd = start + pState->fileBufCnt;
     LoopBookkeeping b = loadBookkeeping(pState);
     const int16_t threshold = pState->nbrSpaces;
+    const int runStop = M::kSpaceTabs ? std::clamp<int>(threshold, 1, kLongestPlainRun + 1) : 3;
 
     while (src < srcEnd && lpBuf < lpEnd) {
         // A space that goes on a run of the loop's needs its look.
         if (!(M::spacesMatter && *src == SP && b.lastChar == SP)) {
             const uint8_t* const from = src;
-            Scan::template copy<M>(src, srcEnd, lpBuf, lpEnd, M::kSpaceTabs && threshold <= 1);
+            Scan::template copy<M>(src, srcEnd, lpBuf, lpEnd, runStop);
             if (src != from) afterPlain<M>(from, src - from, b);
             if (src == srcEnd || lpBuf == lpEnd) break;
         }

@@ -10,12 +10,23 @@
 
 #include "options_dialog.h"
 #include "plaintx.h"
+#include "plaintx_resource_ids.h"
 #include "scripted_user.h"
+#include "win_types.h"
 
 namespace dlgtest {
 
-// Control ids of the options dialog.
-enum : int16_t { kOk = 1, kCancel = 2, kStripCR = 3, kSpaces = 5, kField = 6, kMono = 7, kNoConv = 8, kTables = 9 };
+// Control ids of the options dialog, as plaintx.rc names them.
+enum : int16_t {
+    kOk = IDOK,
+    kCancel = IDCANCEL,
+    kStripCR = IDC_STRIP_CR,
+    kSpaces = IDC_SPACES,
+    kField = IDC_NBR_SPACES,
+    kMono = IDC_MONOSPACE,
+    kNoConv = IDC_NO_CONVERSION,
+    kTables = IDC_TABLES_LISTS
+};
 
 // Sets up the local heap and registers the filter module with its compiled
 // resources, once per process.
