@@ -169,7 +169,16 @@ std::optional<ArrangedName> ArrangedName::arrange(const std::string& path, std::
         }
         register_cleanup(link, false);
     }
-    return ArrangedName(*ptx::cp::utf8_to_ansi(link, table), link);
+    // The directory was chosen for a name 1252 spells within the field;
+    // another ANSI page may not spell it.
+    auto linkAnsi = ptx::cp::utf8_to_ansi(link, table);
+    if (!linkAnsi || linkAnsi->size() > kMaxAnsiName) {
+        ::unlink(link.c_str());
+        unregister_cleanup(link);
+        *error = "the short name " + link + " cannot be spelled in the module's ANSI code page";
+        return std::nullopt;
+    }
+    return ArrangedName(std::move(*linkAnsi), link);
 }
 
 ArrangedName::ArrangedName(ArrangedName&& other) noexcept

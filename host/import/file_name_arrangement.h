@@ -1,6 +1,7 @@
-// The filter takes a file's name as ANSI (code page 1252) text of at most 123
+// The filter takes a file's name as ANSI text (in the ANSI page of the
+// module's code-page pair, 1252 unless the host chose another) of at most 123
 // characters. A name that does not fit (too long, or with characters that
-// code page 1252 lacks, or bytes that are not UTF-8) is handed over as a
+// the page lacks, or bytes that are not UTF-8) is handed over as a
 // short symbolic link to the file in a private directory of this process, so
 // the file is neither copied nor renamed, and a removable disk's file is
 // still looked up by its own name each time the filter opens it again.
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "code_pages.h"
 
 namespace ptx::host {
 

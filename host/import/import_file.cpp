@@ -184,7 +184,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
             r.outcome = Outcome::Cancelled;
             r.message = name + ": cancelled while its disk was asked for, after " + std::to_string(result.textBytes) +
                         " bytes of text; nothing was written";
-        } else if (prompt == nullptr && is_missing_file(readStatus)) {
+        } else if (is_missing_file(readStatus)) {
             r.message = missing_file_message(name, result.textBytes);
         }
         r.opened = true;

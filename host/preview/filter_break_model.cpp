@@ -16,15 +16,6 @@ constexpr int kEnd = -1;
 
 }  // namespace
 
-const char* break_kind_name(BreakKind kind) {
-    switch (kind) {
-    case BreakKind::Keep: return "kept";
-    case BreakKind::Join: return "joined";
-    case BreakKind::JoinNoSpace: return "joined, no space";
-    }
-    return "";
-}
-
 const char* filter_rule_name(FilterRule rule) {
     switch (rule) {
     case FilterRule::NoConversion: return "rule 1: as is";

@@ -75,7 +75,8 @@ Decision form_feed(const BreakContext& c) {
 }
 
 Decision hyphen_split(const BreakContext& c) {
-    if (c.line.last == U'-' && is_letter(c.line.beforeLast) && is_lower(c.next.first) && !c.line.ruleLine &&
+    if (c.line.last == U'-' && c.line.lastAttached && is_letter(c.line.beforeLast) && is_lower(c.next.first) &&
+        !c.line.ruleLine &&
         !c.line.codeLike) {
         return LineBreakDecision{LineBreak::JoinNoSpace, Rule::HyphenSplit};
     }

@@ -216,6 +216,7 @@ LineShape measure_line(std::string_view s) {
     uint64_t counts = 0;
     uint32_t visible = 0, words = 0, end = 0;
     char32_t last = 0, beforeLast = 0;
+    bool lastAttached = false;  // no space between the last two visible characters
     // Key and value: the first ':' or '=' and how many words stood before it.
     bool keySearch = true;
     int keyWordsBefore = 0;
@@ -319,6 +320,7 @@ LineShape measure_line(std::string_view s) {
                 keyWordsBefore = 9;  // a sentence, not a key
             }
         }
+        lastAttached = spaces == 0 && !tabbed && visible > 0;
         spaces = 0;
         tabbed = false;
 
@@ -342,6 +344,7 @@ LineShape measure_line(std::string_view s) {
                 beforeLast = run >= 2 ? static_cast<unsigned char>(s[j - 2]) : last;
                 last = static_cast<unsigned char>(s[j - 1]);
                 repeat = 1;
+                lastAttached = true;
                 visible += static_cast<uint32_t>(run);
                 col += static_cast<uint32_t>(run);
                 i = j;
@@ -363,6 +366,7 @@ LineShape measure_line(std::string_view s) {
     shape.end = clip(end);
     shape.last = last;
     shape.beforeLast = beforeLast;
+    shape.lastAttached = lastAttached;
     if (shape.blank) return shape;
     if (firstWordOpen && !tokenTooLong) {
         // A line of one word may be a bare marker ("-", "1.") of an item whose text follows.

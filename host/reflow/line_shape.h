@@ -50,6 +50,7 @@ struct LineShape {
     char32_t first = 0;       // first visible character
     char32_t last = 0;        // last visible character
     char32_t beforeLast = 0;  // the one before it
+    bool lastAttached = false;  // the two stand together, no space between
 };
 
 // Tabs stop every 8 columns, as on a DOS screen; every other character

@@ -150,6 +150,15 @@ TEST(HostImport, ReflowJoinsParagraphsAndKeepsTheLayout) {
                                          "--jobs", "2"});
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_EQ(read_file(d / "out" / "COPY.txt"), text.out);
+    // A Unix copy of the manual, its lines ending in LF alone, gives the same paragraphs.
+    std::string unix_manual;
+    for (const char c : manual) {
+        if (c != '\r') unix_manual.push_back(c);
+    }
+    write_file(d / "UNIX.TXT", unix_manual);
+    const RunResult lf = run_program({"import", (d / "UNIX.TXT").string(), "-o", "-", "--format", "text", "--reflow"});
+    ASSERT_EQ(lf.status, 0) << lf.err;
+    EXPECT_EQ(lf.out, text.out);
 }
 
 TEST(HostTokens, JsonLinesOfTheImport) {

@@ -135,6 +135,22 @@ TEST(HostCodePages, RealFilesOfOtherCodePagesAreGuessed) {
     }
 }
 
+// The module reads the file's name in the ANSI page of the pair it was set
+// to: a name that page cannot spell goes over as a short link, one it can
+// goes over as it is. Neither reaches another file, or none.
+TEST(HostCodePages, NamesReachTheFileUnderEveryPair) {
+    TempDir d;
+    for (const char* name : {"caf\xC3\xA9.txt", "\xD0\xBF\xD1\x80\xD0\xB8.txt", "\xCE\xB1.txt"}) {
+        write_file(d / name, "ok\r\n");
+        for (const char* codePage : {"437", "850", "852", "866", "737", "862"}) {
+            const RunResult r =
+                run_program({"import", (d / name).string(), "-o", "-", "--format", "text", "--codepage", codePage});
+            EXPECT_EQ(r.status, 0) << name << " " << codePage << ": " << r.err;
+            EXPECT_EQ(r.out, "ok\n") << name << " " << codePage;
+        }
+    }
+}
+
 // The module reads names in its pair's ANSI code page: a name with letters
 // code page 1251 lacks still reaches a Russian file, and a Cyrillic name too.
 TEST(HostCodePages, NamesReachTheFileInAnyPair) {

@@ -166,13 +166,18 @@ TEST(PreviewProgram, FailuresSayWhyAndWriteNoPage) {
         {{(d / "A.TXT").string(), "-o", (d / "s.html").string(), "--spaces", "2"}, 2, "greater than 2", d / "s.html"},
         {{d.path().string(), "-o", (d / "dir.html").string()}, 1, "is a directory", d / "dir.html"},
         {{(d / "A.TXT").string(), "-o", (d / "old.html").string()}, 1, "exists (use --force", d / "old.html"},
+        // One page of a comparison in the way: none of the others is written.
+        {{(d / "A.TXT").string(), "-o", (d / "old.html").string(), "--compare"}, 1, "exists (use --force", d / "old.as-is.html"},
+        {{(d / "A.TXT").string(), "-o", (d / "c.html").string(), "--compare"}, 1, "c.reflow.html exists", d / "c.as-is.html"},
     };
+    write_file(d / "c.reflow.html", "old");
     for (const auto& c : cases) {
         std::vector<std::string> args = {"preview"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const RunResult r = run_program(args);
         EXPECT_EQ(r.status, c.status) << c.message << ": " << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(d / "c.html"));
         if (c.page.filename() == "old.html") {
             EXPECT_EQ(read_file(c.page), "old");
         } else {

@@ -60,6 +60,7 @@ const Pattern kPatterns[] = {
     {"pascal assignments", {"   Flags  := 0;   {sector mode}", "   Size := 128;"}, "K", 0, Rule::Code},
     {"key and value", {"Port: 220h", "IRQ: 5", "DMA: 1"}, "KK", 0, Rule::KeyValue},
     {"word split at a hyphen", {kWrapped1 + " com-", "pound word goes on here."}, "H", 0, Rule::HyphenSplit},
+    {"a dash is no split", {kWrapped1 + " -", "and the sentence goes on after it."}, "J", 0, Rule::Wrapped},
     {"rule ending in a hyphen is no split", {"DISCLAIMER -----", "THIS PROGRAM is provided"}, "K", 0,
      Rule::RuleLine},
     {"first-line indents",
