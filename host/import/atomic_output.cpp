@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -27,6 +30,35 @@ std::string folder_of(const std::string& target) {
 // A hidden name beside the target that nothing else uses.
 std::string hidden_name(const std::string& dir, const std::string& target) {
     return (fs::path(dir) / ("." + fs::path(target).filename().string() + ".XXXXXX")).string();
+}
+
+// The hidden temporary file that stands in for an unnamed one: one name per
+// output (its path hashed in, as the folder it goes to may not exist yet), so
+// that a run finds what a killed run left of the same output without reading
+// the whole directory.
+std::string partial_name(const std::string& dir, const std::string& target) {
+    std::error_code ec;
+    const std::string key = fs::absolute(target, ec).lexically_normal().string();
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (const unsigned char ch : key) {
+        h ^= ch;
+        h *= 16777619u;
+    }
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(h));
+    return (fs::path(dir) / ("." + fs::path(target).filename().string() + "." + hex + ".partial")).string();
+}
+
+// A partial output that no run holds: the one that wrote it was killed
+// outright. A run holds its own locked from the moment it makes it.
+bool abandoned(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st{};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid();
+    const bool unheld = ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return unheld;
 }
 
 bool unnamed_files_allowed() {
@@ -71,15 +103,24 @@ std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool
             return AtomicOutput(target, std::string(), fd, replace);
         }
     }
-    std::string temp = hidden_name(dir, target);
+    std::string temp = partial_name(dir, target);
     int fd = -1;
-    {
+    int failure = 0;
+    for (int attempt = 0; attempt < 2; ++attempt) {
         SignalsHeld held;
-        fd = mkstemp(temp.data());
-        if (fd >= 0) register_cleanup(temp, false);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            register_cleanup(temp, false);
+            break;
+        }
+        failure = errno;
+        if (failure != EEXIST || !abandoned(temp)) break;
+        ::unlink(temp.c_str());
     }
     if (fd < 0) {
-        *error = "cannot write in " + dir + ": " + std::strerror(errno);
+        *error = failure == EEXIST ? target + " is being written by another run of plaintx"
+                                   : "cannot write in " + dir + ": " + std::strerror(failure);
         return std::nullopt;
     }
     ::fchmod(fd, mode);

@@ -1,8 +1,10 @@
 // An output file that appears only complete: the document is written to a
 // file with no name and linked into place when the import succeeded, so
 // nothing of it is left behind whatever ends the process (SIGKILL too).
-// Where the file system has no unnamed files, a hidden temporary file beside
-// the output stands in, removed on failure and on every terminating signal.
+// Where the file system has no unnamed files (FAT disks, some network and
+// overlay file systems), a hidden temporary file beside the output stands in,
+// removed on failure and on every terminating signal, and by the next run of
+// the same output when a SIGKILL left it.
 // Until the commit an older file of that name stays as it was.
 #pragma once
 

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "writers/escaped_text.h"
 
@@ -86,10 +87,70 @@ __attribute__((target("avx2"))) Progress pair_wide(const uint8_t* t, std::size_t
 }
 #endif
 
+#ifdef PTX_PAIR_AVX2
+// The same as without_line_feeds below, 32 bytes at a time: a vector with
+// line feeds goes out in overlapping stores, one a piece between them. q has 32 bytes of room
+// past n. Returns how far it got: {read, written}.
+__attribute__((target("avx2"))) std::pair<std::size_t, std::size_t> drop_line_feeds_wide(const uint8_t* p,
+                                                                                      std::size_t n, uint8_t* q) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    std::size_t r = 0, w = 0;
+    while (r + 64 <= n) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r));
+        const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
+        if (mask == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + w), v);
+            w += 32;
+        } else {
+            // Each piece between line feeds as a whole vector; the next
+            // store overwrites what a store put past its piece.
+            std::size_t from = 0;
+            for (uint32_t m = mask; m != 0; m &= m - 1) {
+                const auto k = static_cast<std::size_t>(__builtin_ctz(m));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + w),
+                                    _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r + from)));
+                w += k - from;
+                from = k + 1;
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + w),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r + from)));
+            w += 32 - from;
+        }
+        r += 32;
+    }
+    return {r, w};
+}
+#endif
+
+// The text never holds a line feed, and a line feed of the file pairs with
+// nothing: the piece loses them before it is paired, so that the text and
+// the piece run alike through most lines. Copies p[0, n) without them to q
+// (n + 32 bytes of room) and returns the bytes left.
+std::size_t without_line_feeds(const uint8_t* p, std::size_t n, uint8_t* q) {
+    uint8_t* w = q;
+    const uint8_t* r = p;
+    const uint8_t* end = p + n;
+#ifdef PTX_PAIR_AVX2
+    if (has_avx2()) {
+        const auto [read, written] = drop_line_feeds_wide(p, n, q);
+        r += read;
+        w += written;
+    }
+#endif
+    while (r < end) {
+        const auto* lf = static_cast<const uint8_t*>(std::memchr(r, '\n', static_cast<std::size_t>(end - r)));
+        const std::size_t k = static_cast<std::size_t>((lf != nullptr ? lf : end) - r);
+        std::memcpy(w, r, k);
+        w += k;
+        r += k + (lf != nullptr ? 1 : 0);
+    }
+    return static_cast<std::size_t>(w - q);
+}
+
 }  // namespace
 
 OriginalText::OriginalText(std::string path, const ByteTable& view)
-    : path_(std::move(path)), view_(view), piece_(kPiece) {
+    : path_(std::move(path)), view_(view), raw_(kPiece + 64), piece_(kPiece + 64) {
     // The upper half of the view in rows of sixteen, each xor'ed with the
     // row before it, for the vector lookup.
     for (std::size_t b = 0; b < 128; ++b) {
@@ -98,17 +159,19 @@ OriginalText::OriginalText(std::string path, const ByteTable& view)
 }
 
 bool OriginalText::fill() {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    ssize_t n;
     do {
-        n = ::pread(fd, piece_.data(), piece_.size(), static_cast<off_t>(offset_));
-    } while (n < 0 && errno == EINTR);
-    ::close(fd);
-    if (n <= 0) return false;
-    offset_ += static_cast<uint64_t>(n);
-    at_ = 0;
-    end_ = static_cast<std::size_t>(n);
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        ssize_t n;
+        do {
+            n = ::pread(fd, raw_.data(), kPiece, static_cast<off_t>(offset_));
+        } while (n < 0 && errno == EINTR);
+        ::close(fd);
+        if (n <= 0) return false;
+        offset_ += static_cast<uint64_t>(n);
+        at_ = 0;
+        end_ = without_line_feeds(raw_.data(), static_cast<std::size_t>(n), piece_.data());
+    } while (end_ == 0);
     return true;
 }
 

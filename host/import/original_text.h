@@ -40,7 +40,8 @@ private:
     std::string path_;
     ByteTable view_;
     std::array<uint8_t, 128> viewRows_{};
-    std::vector<uint8_t> piece_;
+    std::vector<uint8_t> raw_;    // a piece as read
+    std::vector<uint8_t> piece_;  // the same without its line feeds
     std::size_t at_ = 0;   // the next byte of piece_ not yet behind the text
     std::size_t end_ = 0;  // the bytes of piece_ read
     uint64_t offset_ = 0;  // where the next piece starts in the file

@@ -264,6 +264,37 @@ TEST(HostImport, ARunKilledOutrightLeavesNoOutputAndItsLinksGoWithTheNextRun) {
     EXPECT_TRUE(fs::is_empty(d / "tmp"));
 }
 
+// Where the file system has no unnamed files: a hidden partial output that a
+// SIGKILL left is taken back by the next run of the same output, while one a
+// live run is writing is not touched.
+TEST(HostImport, APartialOutputThatAKillLeftGoesWithTheNextRunOfIt) {
+    TempDir d;
+    fs::create_directories(d / "tmp");
+    const std::string input = (d / (std::string(130, 'k') + ".txt")).string();
+    write_file(input, "FAKE hang\r\n");
+    write_file(d / "t.txt", kText);
+    const std::vector<std::string> env = {"TMPDIR=" + (d / "tmp").string(), "PLAINTX_NAMED_TEMP=1"};
+    const pid_t pid = start_hanging_import(d, input, env);
+    auto partials = [&] {
+        std::vector<std::string> found;
+        for (const auto& n : names_in(d.path())) {
+            if (n.rfind(".out.rtf.", 0) == 0) found.push_back(n);
+        }
+        return found;
+    };
+    ASSERT_EQ(partials().size(), 1u);
+    const RunResult busy = run_program({"import", (d / "t.txt").string(), "-o", (d / "out.rtf").string()}, env);
+    EXPECT_EQ(busy.status, 1);
+    EXPECT_EQ(busy.err, "plaintx: " + (d / "t.txt").string() + ": " + (d / "out.rtf").string() +
+                            " is being written by another run of plaintx\n");
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    ASSERT_EQ(partials().size(), 1u) << "a SIGKILL cannot be caught";
+    const RunResult next = run_program({"import", (d / "t.txt").string(), "-o", (d / "out.rtf").string()}, env);
+    EXPECT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(names_in(d.path()), (std::set<std::string>{fs::path(input).filename().string(), "t.txt", "out.rtf", "tmp"}));
+}
+
 TEST(HostImport, AnOutputOverTheFileSizeLimitFailsAndLeavesNothing) {
     for (const char* mode : {"PLAINTX_NAMED_TEMP=0", "PLAINTX_NAMED_TEMP=1"}) {
         TempDir d;
