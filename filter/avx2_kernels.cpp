@@ -31,18 +31,15 @@ alignas(64) constexpr uint8_t kPrefixMask[64] = {
 // Stops in front of any other byte that needs a look. The bytes before such
 // a byte are written exactly (merged with what the buffer held), so that
 // nothing past the text ever changes.
-template <bool judgeCR>
 __attribute__((target("avx2"))) void copyWide(const uint8_t*& srcRef, const uint8_t* srcEnd, uint8_t*& lpBufRef,
                                               const uint8_t* lpEnd) {
     const uint8_t* src = srcRef;
     uint8_t* lpBuf = lpBufRef;
     const __m256i lf = _mm256_set1_epi8(LF);
     const __m256i lt = _mm256_set1_epi8(LT);
-    const __m256i cr = _mm256_set1_epi8(CR);
     while (srcEnd - src >= 32 && lpEnd - lpBuf >= 32) {
         const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
         __m256i hit = _mm256_cmpeq_epi8(bytes, lf);
-        if constexpr (judgeCR) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, cr));
         // A '<' anywhere in the vector still has more than kTagReach bytes
         // of room behind it.
         if (lpEnd - lpBuf <= kTagReach + 31) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(bytes, lt));
@@ -172,12 +169,9 @@ bool avx2Supported() {
 }
 
 void copyKeepingCRAvx2(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd) {
-    copyWide<false>(src, srcEnd, lpBuf, lpEnd);
+    copyWide(src, srcEnd, lpBuf, lpEnd);
 }
 
-void copyJudgingCRAvx2(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd) {
-    copyWide<true>(src, srcEnd, lpBuf, lpEnd);
-}
 
 // Converts the 32-byte pieces of block[0, count) with AVX2 and returns how
 // many bytes it converted. A byte above 127 is looked up by its low nibble

@@ -13,7 +13,6 @@ namespace ptx::filter {
 
 bool avx2Supported();
 void copyKeepingCRAvx2(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd);
-void copyJudgingCRAvx2(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd);
 uint16_t convertAvx2(uint8_t* block, uint16_t count, const uint8_t* table);
 // The eight instances of the marked pass, indexed by markedPassIndex.
 extern const MarkedPass markedPassesAvx2[8];

@@ -20,15 +20,11 @@ namespace {
 using namespace bytes;
 
 // Bytes at which the pass must look with every option off: LF (dropped) and
-// '<' (the tag rule near the end of the buffer); CR too in the variant that
-// judges line ends.
-constexpr std::array<std::array<bool, 256>, 2> makeStops() {
-    std::array<std::array<bool, 256>, 2> stops{};
-    for (int k = 0; k < 2; ++k) {
-        stops[k][LF] = true;
-        stops[k][LT] = true;
-        stops[k][CR] = k == 1;
-    }
+// '<' (the tag rule near the end of the buffer).
+constexpr std::array<bool, 256> makeStops() {
+    std::array<bool, 256> stops{};
+    stops[LF] = true;
+    stops[LT] = true;
     return stops;
 }
 constexpr auto kStops = makeStops();
@@ -68,13 +64,12 @@ constexpr uint64_t hasByte(uint64_t word, uint8_t value) {
 // With every option off nothing reads tabsThisLine, and the run bookkeeping
 // (bTwoSpaces, bThreeSpaces) only feeds it, so the pass is a copy that drops
 // LFs: the text is the same, the bookkeeping is not kept.
-template <bool judgeCR>
 uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     const uint8_t* const start = ptx::filter::fileBufCursor(pState);
     const uint8_t* src = start;
     const uint8_t* const srcEnd = start + pState->fileBufCnt;
-    const bool* const stop = kStops[judgeCR ? 1 : 0].data();
-    const WideCopy wideCopy = judgeCR ? activeScanKernel().copyJudgingCR : activeScanKernel().copyKeepingCR;
+    const bool* const stop = kStops.data();
+    const WideCopy wideCopy = activeScanKernel().copyKeepingCR;
 
     for (;;) {
         if (wideCopy) wideCopy(src, srcEnd, lpBuf, lpEnd);
@@ -85,7 +80,6 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
             __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(LF)),
                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8(LT)));
-            if constexpr (judgeCR) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(CR)));
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
             if (mask == 0) {
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(lpBuf), bytes);
@@ -105,7 +99,6 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             uint64_t word;
             std::memcpy(&word, src, sizeof word);
             uint64_t found = hasByte(word, LF) | hasByte(word, LT);
-            if constexpr (judgeCR) found |= hasByte(word, CR);
             if (found == 0) {
                 std::memcpy(lpBuf, &word, sizeof word);
                 src += 8;
@@ -128,7 +121,7 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
             *lpBuf++ = LT;
             ++src;
         } else {
-            break;  // a CR to judge or a tag near the end
+            break;  // a tag near the end
         }
         if (src == srcEnd || lpBuf == lpEnd) break;
     }
@@ -150,7 +143,7 @@ uint8_t* copyUncountedRun(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) {
     if (pState->bStripCR || pState->bTablesLists || pState->bSpacesWithTab) {
         return copyMarkedRun(pState, lpBuf, lpEnd);
     }
-    return copyUncountedRun<false>(pState, lpBuf, lpEnd);
+    return copyUncountedRun(pState, lpBuf, lpEnd);
 }
 
 bool setPlainRuns(bool on) {

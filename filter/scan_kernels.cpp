@@ -12,12 +12,12 @@ bool always() { return true; }
 
 const ScanKernel kKernels[] = {
 #if defined(PTX_HAVE_AVX512_KERNEL)
-    {"avx512", avx512Supported, copyKeepingCRAvx2, copyJudgingCRAvx2, convertAvx2, markedPassesAvx512},
+    {"avx512", avx512Supported, copyKeepingCRAvx2, convertAvx2, markedPassesAvx512},
 #endif
 #if defined(PTX_HAVE_AVX2_KERNEL)
-    {"avx2", avx2Supported, copyKeepingCRAvx2, copyJudgingCRAvx2, convertAvx2, markedPassesAvx2},
+    {"avx2", avx2Supported, copyKeepingCRAvx2, convertAvx2, markedPassesAvx2},
 #endif
-    {"narrow", always, nullptr, nullptr, nullptr, nullptr},
+    {"narrow", always, nullptr, nullptr, nullptr},
 };
 
 const ScanKernel* widestSupported() {

@@ -11,11 +11,12 @@
 
 namespace ptx::filter {
 
-// Copies plain text from src to lpBuf, many bytes at a time, while a full
-// step of both remains; drops LFs, copies a '<' while the buffer has room
-// for any tag after it, and stops in front of any other byte that needs the
-// loop's look (a CR, in the variant that judges line ends). Both positions
-// move on by what was taken and written; the narrower steps go on from there.
+// Copies plain text from src to lpBuf with every option off, many bytes at
+// a time, while a full step of both remains; drops LFs, copies a '<' while
+// the buffer has room for any tag after it, and stops in front of any other
+// byte that needs the loop's look. Both positions move on by what was taken
+// and written; the narrower steps go on from there. (Under the options the
+// marked pass, copyMarked, runs instead.)
 using WideCopy = void (*)(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd);
 // Converts a prefix of block[0, count) by table (which leaves the bytes
 // below 128 as they are) and returns the prefix's length.
@@ -25,7 +26,6 @@ struct ScanKernel {
     const char* name;
     bool (*supported)();  // whether this processor runs it
     WideCopy copyKeepingCR;   // null: no wide step
-    WideCopy copyJudgingCR;   // null: no wide step
     WideConversion convert;   // null: no wide step
     // The pass under the options that look at the text (marked_runs.h),
     // eight instances indexed by markedPassIndex; null: the narrow ones.

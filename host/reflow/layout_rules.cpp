@@ -108,6 +108,17 @@ Decision list_item(const BreakContext& c) {
     return keep(Rule::ListItem);
 }
 
+Decision same_start(const BreakContext& c) {
+    // A sign, not a letter or digit: "-added ...", "|C...", "\"zrxbind ...".
+    // Wrapped prose brings the same sign to the same column of two lines in
+    // a row only by rare chance; not so the brackets that open a phrase or
+    // a syntax's placeholder.
+    const char32_t f = c.line.first;
+    const bool sign = !is_letter(f) && !is_digit(f) && f != U'(' && f != U'.' && f != U'<' && f != U'[';
+    if (sign && f == c.next.first && c.line.indent == c.next.indent) return keep(Rule::SameStart);
+    return std::nullopt;
+}
+
 Decision table(const BreakContext& c) {
     // Columns start at the same place; right-aligned ones (numbers) end at
     // the same place, and show as several gaps that begin together.
@@ -222,7 +233,7 @@ using RuleFn = Decision (*)(const BreakContext&);
 
 // In the order they are asked: what is certain first, then what a page's
 // layout shows, then what the wrap width says.
-constexpr RuleFn kRules[] = {form_feed, hyphen_split, box_art, rule_line, list_item, table,
+constexpr RuleFn kRules[] = {form_feed, hyphen_split, box_art, rule_line, list_item, same_start, table,
                              code,      file_list,    key_value,    centred,   indents,  fit};
 
 }  // namespace

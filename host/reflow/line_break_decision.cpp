@@ -12,7 +12,7 @@ struct RuleText {
 };
 
 // In the order of the enumeration.
-constexpr std::array<RuleText, 20> kRules{{
+constexpr std::array<RuleText, 21> kRules{{
     {"end-of-file", "The last line: nothing follows it."},
     {"blank-line", "A blank line always separates paragraphs."},
     {"form-feed", "A page break ends whatever stands before it."},
@@ -22,6 +22,7 @@ constexpr std::array<RuleText, 20> kRules{{
     {"box-art", "Box, block and line-drawing characters and ANSI escapes are a picture: every line stays."},
     {"underline", "A line underlined by the next one is a heading."},
     {"list-item", "The next line starts with a bullet, a number or a letter: a new item of a list."},
+    {"same-start", "Both lines begin with the same sign at the same column: entries of a list."},
     {"table", "Gaps at the same columns in both lines are the columns of a table: each row stays."},
     {"code", "Program text and command syntax keep their lines."},
     {"file-list", "Lines that each start with a file name are a listing: one file a line."},

@@ -26,6 +26,7 @@ enum class Rule : uint8_t {
     BoxArt,           // box, block or line-drawing characters, ANSI escapes
     Underline,        // the next line underlines this one
     ListItem,         // the next line starts a list item (bullet, number, letter)
+    SameStart,        // both lines begin with the same sign at the same column
     Table,            // gaps aligned across the two lines: columns of a table
     Code,             // program text, command syntax
     FileList,         // lines that each start with a file name: a listing

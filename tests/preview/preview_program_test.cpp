@@ -5,6 +5,7 @@
 
 #include <random>
 #include <regex>
+#include <sstream>
 
 #include "program_runner.h"
 
@@ -66,6 +67,74 @@ TEST(PreviewProgram, EveryLineEndOfRealAndRandomFilesHasItsRule) {
             const bool unix = count(bytes, "\r") == 0;
             EXPECT_EQ(count(page, "data-kind=\""), count(bytes, unix ? "\n" : "\r")) << f;
             EXPECT_EQ(count(page, "k-unknown\""), 0u) << f;
+        }
+    }
+}
+
+std::string unescape(std::string s) {
+    const std::vector<std::pair<std::string, std::string>> entities = {
+        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&amp;", "&"}};
+    for (const auto& [from, to] : entities) {
+        for (auto at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+    }
+    return s;
+}
+
+// Blanks in runs, none at the ends: the page shows each line's text without
+// the blanks that end it.
+std::string squeezed(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        const bool blank = c == ' ' || c == '\t';
+        if (blank && (out.empty() || out.back() == ' ')) continue;
+        out += blank ? ' ' : c;
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The page's document side read back into paragraphs, as the line-end
+// marks join its rows.
+std::vector<std::string> page_paragraphs(const std::string& page) {
+    static const std::regex row(R"re(<div class="row" id="L\d+"( data-kind="([a-z-]+)")?[\s\S]*?<div class="doc[^"]*">([\s\S]*?)</div></div>)re");
+    std::vector<std::string> paragraphs;
+    std::string current;
+    for (auto it = std::sregex_iterator(page.begin(), page.end(), row); it != std::sregex_iterator(); ++it) {
+        current += unescape((*it)[3].str());
+        const std::string kind = (*it)[2].str();
+        if (kind == "join") {
+            current += ' ';
+        } else if (kind != "join-no-space") {
+            paragraphs.push_back(squeezed(current));
+            current.clear();
+        }
+    }
+    if (!current.empty()) paragraphs.push_back(squeezed(current));
+    return paragraphs;
+}
+
+// What the page shows on its right is the document import writes: read
+// back paragraph by paragraph, the two are the same, under every option set.
+TEST(PreviewProgram, TheDocumentSideIsTheDocumentImportWrites) {
+    TempDir d;
+    for (const char* name : {"HISTORY.TXT", "FASTOPEN.TXT", "ANSI.DOC"}) {
+        for (const auto& options : std::vector<std::vector<std::string>>{
+                 {}, {"--strip-cr"}, {"--strip-cr", "--keep-tables"}, {"--strip-cr", "--spaces", "4"}, {"--reflow"}}) {
+            SCOPED_TRACE(std::string(name) + " " + (options.empty() ? "" : options.front()) +
+                         (options.size() > 1 ? " " + options[1] : ""));
+            ASSERT_EQ(preview(data_file(name), d / "p.html", options).status, 0);
+            std::vector<std::string> args = {"import", data_file(name).string(), "-o", "-", "--format", "text"};
+            args.insert(args.end(), options.begin(), options.end());
+            const RunResult text = run_program(args);
+            ASSERT_EQ(text.status, 0) << text.err;
+            std::vector<std::string> imported;
+            std::istringstream in(text.out);
+            for (std::string line; std::getline(in, line);) imported.push_back(squeezed(line));
+            std::vector<std::string> shown = page_paragraphs(read_file(d / "p.html"));
+            while (!shown.empty() && shown.back().empty()) shown.pop_back();
+            while (!imported.empty() && imported.back().empty()) imported.pop_back();
+            ASSERT_EQ(shown.size(), imported.size());
+            for (std::size_t i = 0; i < shown.size(); ++i) EXPECT_EQ(shown[i], imported[i]) << "paragraph " << i;
         }
     }
 }
