@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "code_page.h"
-#include "dos_services.h"
+#include "dos_errors.h"
 #include "utf8_ansi.h"
 
 namespace ptx::plat {

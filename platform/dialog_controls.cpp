@@ -2,9 +2,10 @@
 // id, for check marks, numbers, enabled state and the focus. Calls naming a
 // window that is not (or no longer) part of a running dialog do nothing and
 // return 0.
+#include "dialog_controls.h"
+
 #include <cstdio>
 
-#include "dialog_manager.h"
 #include "dialog_windows.h"
 
 using namespace ptx::plat::dlg;

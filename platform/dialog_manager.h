@@ -1,10 +1,14 @@
-// The dialog manager: modal dialogs built from a module's templates, their
-// controls, message boxes and string resources. The user who clicks and
-// types is the one the host installed (ptxplat_set_user in plaintx.h).
+// The dialog manager: modal dialogs built from a module's templates. The
+// user who clicks and types is the one the host installed (ptxplat_set_user
+// in plaintx.h). Their controls, message boxes and string resources are
+// units of their own, included here for a dialog procedure's use.
 #pragma once
 
 #include <cstdint>
 
+#include "dialog_controls.h"
+#include "message_box.h"
+#include "string_resources.h"
 #include "win_types.h"
 
 using DLGPROC = int16_t (*)(HWND hDlg, uint16_t message, uint16_t wParam, int32_t lParam);
@@ -15,14 +19,5 @@ using DLGPROC = int16_t (*)(HWND hDlg, uint16_t message, uint16_t wParam, int32_
 int16_t DialogBox(HINSTANCE hInstance, uint16_t templateId, HWND hWndParent, DLGPROC proc);
 void EndDialog(HWND hDlg, int16_t result);
 
-HWND GetDlgItem(HWND hDlg, int16_t id);
-BOOL16 EnableWindow(HWND hWnd, BOOL16 enable);  // returns whether it was disabled
-HWND SetFocus(HWND hWnd);                       // returns the previous focus
-void CheckDlgButton(HWND hDlg, int16_t id, uint16_t check);
-uint16_t IsDlgButtonChecked(HWND hDlg, int16_t id);
-void SetDlgItemInt(HWND hDlg, int16_t id, uint16_t value, BOOL16 bSigned);
-uint16_t GetDlgItemInt(HWND hDlg, int16_t id, BOOL16* lpTranslated, BOOL16 bSigned);
 HWND GetActiveWindow();
 uint16_t GetWindowWord(HWND hWnd, int16_t index);  // GWW_HINSTANCE
-int16_t LoadString(HINSTANCE hInstance, uint16_t id, char* buffer, int16_t bufferMax);
-int16_t MessageBox(HWND hWndOwner, const char* text, const char* caption, uint16_t type);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "dos_services.h"
 
 namespace ptx::plat {
 namespace {

@@ -5,7 +5,6 @@
 
 #include <array>
 
-#include "dos_services.h"
 #include "syscalls.h"
 
 namespace ptx::plat {

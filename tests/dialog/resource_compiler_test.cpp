@@ -2,13 +2,13 @@
 // line it names when a script is wrong.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -19,21 +19,14 @@ struct Result {
 
 // ids: the header of the script's names (--ids) instead of the source.
 Result compile(const std::string& script, bool ids = false) {
-    char dir[] = "/tmp/dialog_rc_XXXXXX";
-    if (mkdtemp(dir) == nullptr) return {-1, "mkdtemp"};
-    const std::string in = std::string(dir) + "/t.rc", out = std::string(dir) + "/t.cpp",
-                      err = std::string(dir) + "/err";
-    std::ofstream(in) << script;
+    const ptx::test::TempDir dir;
+    const std::string in = dir.write("t.rc", script), out = dir.file("t.cpp"), err = dir.file("err");
     const std::string cmd = std::string(PTX_GEN_RESOURCES) + (ids ? " --ids " : " ") + in + " " + out +
                             (ids ? "" : " kRes res.h") + " 2>" + err;
     const int rc = std::system(cmd.c_str());
     std::ifstream result(rc == 0 ? out : err);
     std::stringstream text;
     text << result.rdbuf();
-    std::remove(in.c_str());
-    std::remove(out.c_str());
-    std::remove(err.c_str());
-    rmdir(dir);
     return {rc == 0 ? 0 : 1, text.str()};
 }
 
