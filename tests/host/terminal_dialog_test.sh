@@ -297,7 +297,34 @@ cmp -s "$work/jobs-out/$first.txt" <("$program" import "$work/disk/$first.TXT" -
 [[ ! -e "$work/jobs-out/$second.txt" ]] || fail "the cancelled import left an output"
 terminal_restored
 
-# 11. The same without a terminal: the workers ask no one, and each import
+# 11. The parent killed while a worker waits for its answer: the worker
+#     takes it as Cancel and ends, as does the other once its file is done.
+rm -f "$work/pid"
+start PIDFILE="$work/pid" "$work/run.sh" "$program" import "$work/disk/A.TXT" "$work/disk/B.TXT" \
+  --output-dir "$work/jobs-killed" --format text --strip-cr --removable "$work/disk" --jobs 2
+pid=$(wait_pid "$work/pid")
+group=$(ps -o pgid= -p "$pid" | tr -d ' ')
+kill -STOP -- "-$group"
+step_group_until_read 4000000
+children=$(pgrep -P "$pid")
+mv "$work/disk/A.TXT" "$work/away/"
+kill -CONT -- "-$group"
+wait_for "Insert the disk"
+kill -KILL "$pid"
+mv "$work/away/A.TXT" "$work/disk/"
+for _ in $(seq 400); do
+  alive=0
+  # Gone, or a zombie that no one has reaped yet: either has ended.
+  for c in $children; do
+    state=$(awk '{ print $3 }' "/proc/$c/stat" 2>/dev/null || true)
+    [[ -n $state && $state != Z ]] && alive=1
+  done
+  (( alive == 0 )) && break
+  sleep 0.05
+done
+(( alive == 0 )) || fail "a worker lives on after its parent was killed"
+
+# 12. The same without a terminal: the workers ask no one, and each import
 #     fails saying the file went missing.
 #     (A group of its own, so that stepping it leaves this script alone.)
 rm -f "$work/pid"
