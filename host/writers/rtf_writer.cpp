@@ -33,8 +33,9 @@ std::string fallback(uint8_t ansi) {
     return hex_escape(ansi);
 }
 
-// A character as RTF holds it: ASCII as itself, a character of the ANSI code
-// page as \'xx, any other as \uN followed by the fallback. The blank that
+// A character as RTF holds it: ASCII as itself, a character of code page
+// 1252 in a 1252 document as \'xx, any other as \uN followed by its \'xx in
+// the document's ANSI code page, or by the fallback. The blank that
 // ends the control word keeps readers that count the fallback from the wrong
 // place (pandoc) from eating the next character.
 std::string character_form(uint16_t ansiCodePage, char32_t cp, uint8_t ansi) {
@@ -42,7 +43,11 @@ std::string character_form(uint16_t ansiCodePage, char32_t cp, uint8_t ansi) {
         if (cp == '\\' || cp == '{' || cp == '}') return std::string("\\") + static_cast<char>(cp);
         return std::string(1, static_cast<char>(cp));
     }
-    if (const auto exact = ansi_byte_of(ansiCodePage, cp)) return hex_escape(*exact);
+    if (const auto exact = ansi_byte_of(ansiCodePage, cp)) {
+        // Readers that take every \'xx as code page 1252 (pandoc) still get
+        // the character of another page from its \uN.
+        return ansiCodePage == 1252 ? hex_escape(*exact) : unicode_words(cp) + hex_escape(*exact);
+    }
     // A byte the ANSI code page leaves undefined stays the byte it was.
     if (cp == U'\uFFFD' && ansi >= 0x80) return hex_escape(ansi);
     return unicode_words(cp) + fallback(ansi);

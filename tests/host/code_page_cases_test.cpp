@@ -57,9 +57,11 @@ TEST(HostCodePages, RtfIsInTheAnsiCodePageOfTheFilesPage) {
         // Box drawing is \uN, with the filter's ANSI form for readers
         // without Unicode.
         {"437", "\xC9\xCD\xBB \x82", "\\ansicpg1252", "\\u9556 +\\u9552 -\\u9559 + \\'e9"},
-        {"866", "\x8F\xE0\xA8 \xC4", "\\ansicpg1251", "\\'cf\\'f0\\'e8 \\u9472 -"},
-        {"852", "\xA5\x88", "\\ansicpg1250", "\\'b9\\'b3"},
-        {"737", "\x80\x98", "\\ansicpg1253", "\\'c1\\'e1"},
+        // Another ANSI page's characters carry \uN as well, for readers that
+        // take \'xx as code page 1252 whatever the document says.
+        {"866", "\x8F\xE0\xA8 \xC4", "\\ansicpg1251", "\\u1055 \\'cf\\u1088 \\'f0\\u1080 \\'e8 \\u9472 -"},
+        {"852", "\xA5\x88", "\\ansicpg1250", "\\u261 \\'b9\\u322 \\'b3"},
+        {"737", "\x80\x98", "\\ansicpg1253", "\\u913 \\'c1\\u945 \\'e1"},
     };
     TempDir d;
     for (const auto& c : cases) {
@@ -148,19 +150,6 @@ TEST(HostCodePages, NamesReachTheFileUnderEveryPair) {
             EXPECT_EQ(r.status, 0) << name << " " << codePage << ": " << r.err;
             EXPECT_EQ(r.out, "ok\n") << name << " " << codePage;
         }
-    }
-}
-
-// The module reads names in its pair's ANSI code page: a name with letters
-// code page 1251 lacks still reaches a Russian file, and a Cyrillic name too.
-TEST(HostCodePages, NamesReachTheFileInAnyPair) {
-    TempDir d;
-    const std::string russian = read_file(data_file("README.RUS"));
-    for (const char* name : {"caf\xc3\xa9.rus", "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82.rus", "plain.rus"}) {
-        write_file(d / name, russian);
-        const RunResult r = run_program({"import", (d / name).string(), "-o", "-", "--format", "text"});
-        EXPECT_EQ(r.status, 0) << name << r.err;
-        EXPECT_NE(r.out.find("DOS4GW совместимый"), std::string::npos) << name;
     }
 }
 

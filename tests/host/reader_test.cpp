@@ -61,7 +61,7 @@ struct Fixture {
 std::vector<Fixture> fixtures(const TempDir& d) {
     write_file(d / "SPECIAL.TXT", kSpecial);
     std::vector<Fixture> f = {{"SPECIAL", d / "SPECIAL.TXT"}};
-    for (const char* name : {"HISTORY.TXT", "ANSI.DOC", "PROHST.HLP", "FASTOPEN.TXT"}) {
+    for (const char* name : {"HISTORY.TXT", "ANSI.DOC", "PROHST.HLP", "FASTOPEN.TXT", "README.RUS", "FILE_ID.DIZ"}) {
         f.push_back({fs::path(name).stem().string(), data_file(name)});
     }
     return f;
