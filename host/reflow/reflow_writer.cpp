@@ -1,10 +1,12 @@
 #include "reflow/reflow_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "code_pages.h"
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
+#include "reflow/laid_out_paragraphs.h"
 
 namespace ptx::host::reflow {
 
@@ -69,6 +71,8 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
       fileForms_(utf8_forms(engine_table(encoding.fileCodePage))),
       utf8File_(encoding.fileCodePage == kUtf8CodePage) {
     out_.reserve(kOutChunk + 256);
+    // Reflowed documents mix flowing and laid-out paragraphs.
+    inner_.paragraph_layout(layout_);
 }
 
 void ReflowWriter::token(const Token& token) {
@@ -187,6 +191,17 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
     if (joins) {
         while (e > b && is_space(p[e - 1])) --e;
     }
+    if (!paragraphOpen_) {
+        // An empty paragraph has no columns to keep: it stays in the layout
+        // around it rather than break a picture's face for one blank line.
+        const bool empty = std::all_of(p, p + raw.size(), is_space);
+        const ParagraphLayout layout = empty ? layout_ : reflow::paragraph_layout(before_, after);
+        if (layout != layout_) {
+            flush_out();
+            inner_.paragraph_layout(layout);
+            layout_ = layout;
+        }
+    }
     if (!known) originalLost_ = true;
     emit({p + b, e - b}, {o + b, e - b});
     if (after.rule == Rule::LongLine) {
@@ -197,6 +212,9 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
         emit_byte('\r');
     }
     joinedBefore_ = joins;
+    paragraphOpen_ = after.kind != LineBreak::Keep || after.rule == Rule::LongLine ||
+                     (after.rule == Rule::EndOfFile && unterminated_);
+    before_ = after;
     if (out_.size() >= kOutChunk) flush_out();
 }
 

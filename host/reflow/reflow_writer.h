@@ -1,7 +1,8 @@
 // The reflow between the filter and a writer: the import's text, every line
 // end kept, is cut into lines, each line end decided by the reflow engine,
 // and the text passed on to the writer with a paragraph end only where a
-// line end is kept.
+// line end is kept. Each paragraph's layout (laid_out_paragraphs.h) goes to
+// the writer before it, where it changes.
 #pragma once
 
 #include <array>
@@ -56,6 +57,9 @@ private:
     std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
     bool originalLost_ = false;  // a line without its original has gone out
     bool joinedBefore_ = false;  // the line end before the next line out was joined
+    bool paragraphOpen_ = false;  // the next line out goes on the paragraph before it
+    LineBreakDecision before_{};  // the line end before the next line out
+    ParagraphLayout layout_ = ParagraphLayout::Flowing;  // of the paragraph being written
     bool ended_ = false;
     bool unterminated_ = false;
 };

@@ -65,6 +65,11 @@ void HtmlWriter::begin_document() {
         std::snprintf(size, sizeof size, ";tab-size:%gin", interval / 1440.0);
         out_.write(size);
     }
+    mixed_ = mixed_ && !setup_.monospace();
+    if (mixed_) {
+        out_.write("}\np.cells{font:10pt/1.2 \"Courier New\",Courier,monospace;white-space:pre;overflow-wrap:normal;"
+                   "tab-size:" + std::to_string(kDosTabColumns));
+    }
     out_.write("}\nhr.page{border:0;margin:0;break-after:page}\n</style>\n</head>\n");
     out_.write(setup_.monospace() ? "<body class=\"mono\">\n" : "<body>\n");
 }
@@ -78,9 +83,14 @@ void HtmlWriter::token(const Token& t) {
     }
 }
 
+void HtmlWriter::paragraph_layout(ParagraphLayout layout) {
+    if (!begun_) mixed_ = true;
+    layout_ = layout;
+}
+
 void HtmlWriter::open_paragraph() {
     if (!inParagraph_) {
-        out_.write("<p>");
+        out_.write(mixed_ && layout_ == ParagraphLayout::Fixed ? "<p class=\"cells\">" : "<p>");
         inParagraph_ = true;
         paragraphEmpty_ = true;
     }

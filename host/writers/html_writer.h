@@ -1,6 +1,8 @@
 // A UTF-8 HTML page: one paragraph per paragraph end of the import, tabs at
 // the ruler's stops (every 8 columns when monospaced), the import's face
-// (fixed-pitch or proportional).
+// (fixed-pitch or proportional). In a page that mixes laid-out paragraphs with
+// flowing ones (token_writer.h) the laid-out ones are of class "cells": a
+// fixed-pitch face, unwrapped, a tab every 8 cells.
 #pragma once
 
 #include <string>
@@ -19,6 +21,7 @@ class HtmlWriter final : public TokenWriter, private TokenText<HtmlWriter> {
 public:
     HtmlWriter(OutputBuffer& out, std::string title, const TextEncoding& encoding = {});
     void token(const Token& token) override;
+    void paragraph_layout(ParagraphLayout layout) override;
     void finish() override;
 
 private:
@@ -36,6 +39,8 @@ private:
     bool begun_ = false;
     bool inParagraph_ = false;
     bool paragraphEmpty_ = true;
+    bool mixed_ = false;  // some paragraphs are laid out in cells
+    ParagraphLayout layout_ = ParagraphLayout::Flowing;
 };
 
 // Escapes &, <, > and " for HTML text and attribute values.

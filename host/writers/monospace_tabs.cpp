@@ -10,12 +10,25 @@ bool regular_ruler(const std::vector<uint16_t>& stops) {
     return true;
 }
 
-std::vector<uint16_t> document_tab_stops(const DocumentSetup& setup) {
-    if (!setup.monospace() || !regular_ruler(setup.tabStops)) return setup.tabStops;
+namespace {
+
+std::vector<uint16_t> stops_every_8_cells(unsigned width) {
     constexpr unsigned interval = kMonoCellTwips * kDosTabColumns;
     std::vector<uint16_t> stops;
-    for (unsigned at = interval; at <= setup.tabStops.back(); at += interval) stops.push_back(static_cast<uint16_t>(at));
+    for (unsigned at = interval; at <= width; at += interval) stops.push_back(static_cast<uint16_t>(at));
     return stops;
+}
+
+}  // namespace
+
+std::vector<uint16_t> document_tab_stops(const DocumentSetup& setup) {
+    if (!setup.monospace() || !regular_ruler(setup.tabStops)) return setup.tabStops;
+    return stops_every_8_cells(setup.tabStops.back());
+}
+
+std::vector<uint16_t> cell_tab_stops(const DocumentSetup& setup) {
+    constexpr unsigned kScreenColumns = 80;
+    return stops_every_8_cells(setup.tabStops.empty() ? kScreenColumns * kMonoCellTwips : setup.tabStops.back());
 }
 
 }  // namespace ptx::host

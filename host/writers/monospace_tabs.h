@@ -18,6 +18,11 @@ inline constexpr uint16_t kDosTabColumns = 8;
 
 std::vector<uint16_t> document_tab_stops(const DocumentSetup& setup);
 
+// A stop every 8 cells of the fixed-pitch face over the ruler's width (80
+// cells when there is no ruler), whatever the document's face: for
+// paragraphs laid out in cells.
+std::vector<uint16_t> cell_tab_stops(const DocumentSetup& setup);
+
 // The ruler's stops lie at every multiple of the first.
 bool regular_ruler(const std::vector<uint16_t>& stops);
 

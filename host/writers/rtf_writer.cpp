@@ -120,11 +120,28 @@ void RtfWriter::begin_document() {
         put_header_text(out_, cp, name);
         out_.write(";}");
     }
+    mixed_ = mixed_ && !setup_.monospace();
+    if (mixed_) {
+        cellFont_ = setup_.faces.size() + 1;
+        out_.write("{\\f" + std::to_string(cellFont_) + "\\fmodern\\fcharset" + charset + " Courier New;}");
+    }
     out_.write("}\n{\\info{\\title ");
     put_header_text(out_, cp, decode_utf8_lossy(title_));
     // Margins of three quarters of an inch leave room for the 80 columns of a
     // DOS screen in Courier 10 on Letter and A4 paper alike.
-    out_.write("}}\n\\margl1080\\margr1080\\margt1080\\margb1080\n\\pard\\plain");
+    out_.write("}}\n\\margl1080\\margr1080\\margt1080\\margb1080\n");
+    paragraph_format();
+}
+
+void RtfWriter::paragraph_format() {
+    out_.write("\\pard\\plain");
+    if (mixed_ && layout_ == ParagraphLayout::Fixed) {
+        // 80 cells of Courier 10 point are 6.67 inches: within the margins
+        // on Letter and A4 paper alike.
+        for (uint16_t stop : cell_tab_stops(setup_)) out_.write("\\tx" + std::to_string(stop));
+        out_.write("\\f" + std::to_string(cellFont_) + "\\fs20\n");
+        return;
+    }
     for (uint16_t stop : document_tab_stops(setup_)) out_.write("\\tx" + std::to_string(stop));
     if (setup_.selected_face() != nullptr) {
         out_.write("\\f" + std::to_string(setup_.face + 1) + (setup_.monospace() ? "\\fs20\n" : "\\fs24\n"));
@@ -140,6 +157,17 @@ void RtfWriter::token(const Token& t) {
     } else if (!begun_) {
         setup_.apply(t.code, t.payload);
     }
+}
+
+void RtfWriter::paragraph_layout(ParagraphLayout layout) {
+    if (!begun_) {
+        mixed_ = true;
+        layout_ = layout;
+        return;
+    }
+    if (layout == layout_) return;
+    layout_ = layout;
+    if (mixed_) paragraph_format();
 }
 
 void RtfWriter::put_character(char32_t cp) {

@@ -1,7 +1,9 @@
 // RTF for word processors: an ANSI document in the ANSI code page of the
 // import, with the import's tab stops on every paragraph and its face as the
 // font. Characters the ANSI code page lacks are \uN, with the filter's ANSI
-// form after them for readers without Unicode.
+// form after them for readers without Unicode. A document that mixes laid-out
+// paragraphs with flowing ones (token_writer.h) names Courier New beside its
+// face and sets those paragraphs in it, 10 point with a tab every 8 cells.
 #pragma once
 
 #include <string>
@@ -20,11 +22,13 @@ class RtfWriter final : public TokenWriter, private TokenText<RtfWriter> {
 public:
     RtfWriter(OutputBuffer& out, std::string title, const TextEncoding& encoding = {});
     void token(const Token& token) override;
+    void paragraph_layout(ParagraphLayout layout) override;
     void finish() override;
 
 private:
     friend class TokenText<RtfWriter>;
     void begin_document();
+    void paragraph_format();
     void run_begins() {}
     void run_written(const char*, std::size_t) {}
     void stop_byte(uint8_t) {}
@@ -34,6 +38,9 @@ private:
     std::string title_;
     DocumentSetup setup_;
     bool begun_ = false;
+    bool mixed_ = false;  // some paragraphs are laid out in cells
+    ParagraphLayout layout_ = ParagraphLayout::Flowing;
+    std::size_t cellFont_ = 0;  // the font table's entry for laid-out paragraphs
 };
 
 }  // namespace ptx::host

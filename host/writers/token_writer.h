@@ -24,6 +24,13 @@ namespace ptx::host {
 
 class OutputBuffer;
 
+// How a paragraph is laid out. Flowing text is set in the document's face
+// and wraps at its margins; a Fixed paragraph (box art, a table, code, a
+// listing) was laid out in the character cells of an 80-column screen, and
+// its columns are its content: a writer shows it in a fixed-pitch face,
+// unwrapped, with tabs every 8 cells.
+enum class ParagraphLayout : uint8_t { Flowing, Fixed };
+
 struct Token {
     uint16_t code = 0;
     std::span<const uint8_t> payload;
@@ -34,6 +41,14 @@ class TokenWriter {
 public:
     virtual ~TokenWriter() = default;
     virtual void token(const Token& token) = 0;
+    // The paragraphs that follow, up to the next call, are laid out so.
+    // Called only between paragraphs: before any text, or right after a
+    // paragraph end. A call before any text also says that the document
+    // mixes both layouts (a writer may then need a second face in its
+    // header); without any call every paragraph flows. A document whose face
+    // is fixed-pitch already shows every paragraph in cells. Writers of
+    // plain text and of tokens have nothing to change.
+    virtual void paragraph_layout(ParagraphLayout) {}
     // After IT_END_OF_FILE. Not called when the import failed: the output is
     // then thrown away as a whole.
     virtual void finish() = 0;
