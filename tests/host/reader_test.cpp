@@ -202,5 +202,65 @@ TEST(HostReaders, ChromiumRendersTheHtmlWithItsTabStops) {
     }
 }
 
+// A reflowed page sets a box drawn on the screen in a fixed-pitch face: the
+// bars stand at the same x on every row, however wide the letters between
+// them would be in the page's proportional face.
+const std::string kBoxFile =
+    "Two computers talk over a serial line; the one that asks is the client, and\r\n"
+    "the one that answers is the server, as the figure below shows in a box.\r\n"
+    "\r\n"
+    "    \xda\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc2\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xbf\r\n"
+    "    \xb3 iiii     \xb3 WWWW     \xb3\r\n"
+    "    \xb3 WWWW     \xb3 iiii     \xb3\r\n"
+    "    \xc0\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc1\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xc4\xd9\r\n"
+    "\r\n"
+    "After the figure the text goes on in the page's own face, as it did above.\r\n";
+
+// The x of each word of the box's two rows of cells (those starting with a bar).
+void expect_box_columns(const std::string& bbox, const std::string& reader) {
+    const std::string bar = "\xe2\x94\x82";
+    std::vector<std::vector<Word>> rows;
+    for (const auto& line : pdf_lines(bbox)) {
+        if (!line.empty() && line.front().text == bar) rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), 2u) << reader;
+    ASSERT_EQ(rows[0].size(), 5u) << reader;
+    ASSERT_EQ(rows[1].size(), 5u) << reader;
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_NEAR(rows[0][i].x, rows[1][i].x, 0.5) << reader << ": word " << i << " " << rows[0][i].text;
+    }
+}
+
+TEST(HostReaders, LibreOfficeKeepsTheColumnsOfAReflowedBox) {
+    if (!installed("soffice") || !installed("pdftotext")) {
+        GTEST_SKIP() << "LibreOffice or pdftotext is not installed; scripts/deps.sh --test installs them";
+    }
+    TempDir d;
+    write_file(d / "BOX.TXT", kBoxFile);
+    const RunResult r = run_program({"import", (d / "BOX.TXT").string(), "-o", (d / "box.rtf").string(), "--reflow"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string cmd = "HOME=" + shell_quote((d / "home").string()) + " soffice --headless --convert-to pdf --outdir " +
+                            shell_quote(d.path().string()) + " " + shell_quote((d / "box.rtf").string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    expect_box_columns(capture("pdftotext -bbox " + shell_quote((d / "box.pdf").string()) + " -"), "LibreOffice");
+}
+
+TEST(HostReaders, ChromiumKeepsTheColumnsOfAReflowedBox) {
+    if (!installed("chromium") || !installed("pdftotext")) {
+        GTEST_SKIP() << "chromium or pdftotext (poppler-utils) is not installed; scripts/deps.sh --test installs them";
+    }
+    TempDir d;
+    write_file(d / "BOX.TXT", kBoxFile);
+    const RunResult r = run_program({"import", (d / "BOX.TXT").string(), "-o", (d / "box.html").string(), "--reflow"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string cmd = std::string("chromium --headless --disable-gpu ") + (geteuid() == 0 ? "--no-sandbox " : "") +
+                            "--no-first-run --disable-background-networking --disable-component-update "
+                            "--disable-sync --user-data-dir=" + shell_quote((d / "profile").string()) +
+                            " --no-pdf-header-footer --print-to-pdf=" + shell_quote((d / "box.pdf").string()) +
+                            " " + shell_quote("file://" + (d / "box.html").string()) + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    expect_box_columns(capture("pdftotext -bbox " + shell_quote((d / "box.pdf").string()) + " -"), "Chromium");
+}
+
 }  // namespace
 }  // namespace ptx::host::test
