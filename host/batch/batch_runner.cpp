@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <memory>
 #include <optional>
 
 #include "batch/worker_pool.h"
@@ -66,7 +67,7 @@ FileResult not_attempted(bool invalidOptions) {
 // the collector as they finish, until every file has one.
 void run_parallel(const FilterModule& module, const std::vector<FileJob>& files, std::size_t first,
                   const ImportSettings& settings, const std::vector<ScriptAction>& actions, unsigned jobs,
-                  Collector& collector) {
+                  const RelayedPrompt::AskFn& prompt, Collector& collector) {
     // A worker that dies must not take the parent with it through SIGPIPE.
     struct sigaction ignore{}, previous{};
     ignore.sa_handler = SIG_IGN;
@@ -75,7 +76,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
     std::size_t next = first;
     {
         WorkerPool pool(module, files, settings, actions,
-                        static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first)));
+                        static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first)), prompt);
         auto feed = [&] {
             while (next < files.size() && pool.has_idle()) {
                 if (collector.stopped()) {
@@ -97,6 +98,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
     // imported here.
     for (; next < files.size(); ++next) {
         ScriptedDialog dialog(actions);
+        if (prompt) dialog.set_file_prompt(std::make_unique<RelayedPrompt>(static_cast<uint32_t>(next), prompt));
         FileResult r = collector.stopped() ? not_attempted(false) : import_file(module, files[next], settings, dialog);
         collector.note(r);
         collector.add(next, std::move(r));
@@ -107,7 +109,8 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
 }  // namespace
 
 BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& files, const ImportSettings& settings,
-                       DialogSource& dialog, unsigned jobs, const ReportFn& report) {
+                       DialogSource& dialog, unsigned jobs, const ReportFn& report,
+                       const PromptShownFn& promptShown) {
     BatchOutcome outcome;
     Collector collector(files, report, &outcome);
     std::size_t i = 0;
@@ -126,7 +129,17 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
         collector.add(i, std::move(r));
     }
     if (i < files.size()) {
-        run_parallel(module, files, i, settings, *actions, jobs, collector);
+        // The workers' questions come here, where the terminal is.
+        RelayedPrompt::AskFn ask;
+        if (FilePrompt* prompt = dialog.file_prompt()) {
+            ask = [prompt, &promptShown](const PromptRequest& q) {
+                if (promptShown) promptShown(true);
+                const FilePrompt::Answer a = prompt->ask_for(q.display, q.ansi, q.text);
+                if (promptShown) promptShown(false);
+                return a;
+            };
+        }
+        run_parallel(module, files, i, settings, *actions, jobs, ask, collector);
         // A worker that was killed left its links behind.
         remove_stale_private_dirs();
     }

@@ -23,12 +23,16 @@ struct BatchOutcome {
 };
 
 using ReportFn = std::function<void(const FileJob&, const FileResult&)>;
+// Called with true before a worker's question for a missing disk is put to
+// the person, with false once it is answered (a progress bar steps aside).
+using PromptShownFn = std::function<void(bool shown)>;
 
 // dialog answers the imports (or the first ones, when it is the terminal:
 // its confirmed choices then answer the rest). jobs: worker processes; 1
-// imports in this process.
+// imports in this process. The dialog's file prompt, if any, also answers
+// the workers, one question at a time.
 BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& files,
                        const ImportSettings& settings, DialogSource& dialog, unsigned jobs,
-                       const ReportFn& report);
+                       const ReportFn& report, const PromptShownFn& promptShown = {});
 
 }  // namespace ptx::host

@@ -45,8 +45,15 @@ struct Reader {
 
 }  // namespace
 
+WireKind wire_kind(const std::string& wire) {
+    uint32_t kind = 0;
+    if (wire.size() >= sizeof kind) std::memcpy(&kind, wire.data(), sizeof kind);
+    return kind == static_cast<uint32_t>(WireKind::Prompt) ? WireKind::Prompt : WireKind::Result;
+}
+
 std::string encode_result(uint32_t index, const FileResult& r) {
     std::string s;
+    put_u32(s, static_cast<uint32_t>(WireKind::Result));
     put_u32(s, index);
     put_u32(s, static_cast<uint32_t>(r.outcome));
     put_u32(s, r.opened ? 1 : 0);
@@ -67,6 +74,7 @@ std::string encode_result(uint32_t index, const FileResult& r) {
 
 bool decode_result(const std::string& s, uint32_t* index, FileResult* r) {
     Reader in{s};
+    if (in.get<uint32_t>() != static_cast<uint32_t>(WireKind::Result)) return false;
     *index = in.get<uint32_t>();
     r->outcome = static_cast<Outcome>(in.get<uint32_t>());
     r->opened = in.get<uint32_t>() != 0;

@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
+#include "batch/prompt_wire.h"
 #include "batch/result_wire.h"
 #include "import/file_name_arrangement.h"
 
@@ -16,14 +18,18 @@ namespace ptx::host {
 namespace {
 
 [[noreturn]] void worker_main(const FilterModule& module, const std::vector<FileJob>& files,
-                              const ImportSettings& settings, const std::vector<ScriptAction>& actions, int tasks,
-                              int results) {
+                              const ImportSettings& settings, const std::vector<ScriptAction>& actions, bool relay,
+                              int tasks, int results) {
     // The parent reports; a worker only imports. An interrupt reaches the
     // whole process group, and each process removes its own temporary files.
     for (;;) {
         uint32_t index = 0;
         if (!read_all(tasks, &index, sizeof index) || index >= files.size()) break;
         ScriptedDialog dialog(actions);
+        if (relay) {
+            dialog.set_file_prompt(std::make_unique<RelayedPrompt>(
+                index, [tasks, results](const PromptRequest& q) { return ask_parent(tasks, results, q); }));
+        }
         const FileResult r = import_file(module, files[index], settings, dialog);
         const std::string wire = encode_result(index, r);
         if (!write_all(results, wire.data(), wire.size())) break;
@@ -35,8 +41,8 @@ namespace {
 }  // namespace
 
 WorkerPool::WorkerPool(const FilterModule& module, const std::vector<FileJob>& files, const ImportSettings& settings,
-                       std::vector<ScriptAction> actions, unsigned size)
-    : module_(module), files_(files), settings_(settings), actions_(std::move(actions)) {
+                       std::vector<ScriptAction> actions, unsigned size, RelayedPrompt::AskFn prompt)
+    : module_(module), files_(files), settings_(settings), actions_(std::move(actions)), prompt_(std::move(prompt)) {
     for (unsigned i = 0; i < size; ++i) {
         Worker w;
         if (!spawn(&w)) break;
@@ -70,7 +76,7 @@ bool WorkerPool::spawn(Worker* into) {
             if (w.tasks >= 0) ::close(w.tasks);
             if (w.results >= 0) ::close(w.results);
         }
-        worker_main(module_, files_, settings_, actions_, toWorker[0], fromWorker[1]);
+        worker_main(module_, files_, settings_, actions_, static_cast<bool>(prompt_), toWorker[0], fromWorker[1]);
     }
     ::close(toWorker[0]);
     ::close(fromWorker[1]);
@@ -160,6 +166,17 @@ std::pair<std::size_t, FileResult> WorkerPool::next_result() {
             if (ok) {
                 wire.resize(length);
                 ok = read_all(w.results, wire.data(), length);
+            }
+            if (ok && wire_kind(wire) == WireKind::Prompt) {
+                // The worker waits for the answer with its file still open.
+                w.busy = static_cast<long>(index);
+                PromptRequest q;
+                FilePrompt::Answer a = FilePrompt::Answer::CannotAsk;
+                if (decode_prompt(wire, &q) && q.index == index && prompt_) a = prompt_(q);
+                const uint32_t word = encode_answer(a);
+                // A worker gone meanwhile is found by the next poll.
+                (void)write_all(w.tasks, &word, sizeof word);
+                break;
             }
             uint32_t got = 0;
             FileResult r;

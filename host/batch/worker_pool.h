@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch/relayed_prompt.h"
 #include "import/import_file.h"
 
 namespace ptx::host {
@@ -17,9 +18,11 @@ namespace ptx::host {
 class WorkerPool {
 public:
     // Up to size workers, fewer when no more processes can be made. Each
-    // answers the dialog with actions.
+    // answers the dialog with actions. A worker whose file's disk goes asks
+    // prompt (here, in the parent, while next_result waits), or, when it is
+    // empty, no one: the read then fails at once.
     WorkerPool(const FilterModule& module, const std::vector<FileJob>& files, const ImportSettings& settings,
-               std::vector<ScriptAction> actions, unsigned size);
+               std::vector<ScriptAction> actions, unsigned size, RelayedPrompt::AskFn prompt = {});
     ~WorkerPool();  // the workers finish their file and end
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
@@ -32,7 +35,8 @@ public:
     bool assign(std::size_t index);
 
     // Waits for the next result of a busy worker: the file's index and its
-    // result. Call only while busy() > 0.
+    // result. Call only while busy() > 0. A worker's question is answered
+    // meanwhile, one at a time; the other workers' results wait for it.
     std::pair<std::size_t, FileResult> next_result();
 
 private:
@@ -52,6 +56,7 @@ private:
     const std::vector<FileJob>& files_;
     const ImportSettings& settings_;
     std::vector<ScriptAction> actions_;
+    RelayedPrompt::AskFn prompt_;
     std::vector<Worker> workers_;
 };
 

@@ -83,7 +83,7 @@ int run_import_command(const CommandLine& cl) {
                 progress.message("plaintx: " + printable(unix_line_ends_warning(job.input)));
             }
             progress.advance(r.inputBytes);
-        });
+        }, [&](bool shown) { shown ? progress.clear() : progress.redraw(); });
     progress.clear();
 
     if (outcome.invalidOptions) {

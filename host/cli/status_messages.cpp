@@ -53,7 +53,7 @@ bool is_missing_file(uint16_t status) { return status == 2 || status == 3; }
 
 std::string missing_file_message(std::string_view name, uint64_t bytes) {
     return std::string(name) + ": the disk or the file went missing after " + std::to_string(bytes) +
-           " bytes of text; put it back and run the import again (run on a terminal, without --jobs, and "
+           " bytes of text; put it back and run the import again (run it on a terminal and "
            "plaintx asks for the disk and waits)";
 }
 

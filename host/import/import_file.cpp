@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "import/atomic_output.h"
@@ -64,7 +65,7 @@ FileResult failure(const std::string& message, uint16_t status = 0) {
 // With the file's own bytes read alongside (original), each string carries
 // the bytes behind its text.
 uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size, bool wholeStrings,
-                     OriginalText* original, uint64_t* textBytes) {
+                     OriginalText* original, uint64_t* textBytes, const std::function<bool()>& cancelled) {
     std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
     std::vector<uint8_t> behind(original != nullptr ? buffer.size() : 0);
     // A zero byte of the file ends a string as C reads it, and with it the
@@ -94,6 +95,9 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
             // A buffer too small for the status is too small for any token.
             return size < PLAINTX_MIN_BUFFER ? uint16_t{PTX_BUFFER_TOO_SMALL} : uint16_t{0xFFFF};
         }
+        // Cancelled while the disk was asked for, though the read that
+        // followed found it back.
+        if (cancelled()) return PTX_CANCELLED;
     }
 }
 
@@ -176,7 +180,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView);
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
-                                            &result.textBytes);
+                                            &result.textBytes, prompt_cancelled);
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);

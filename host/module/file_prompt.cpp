@@ -14,6 +14,19 @@ void FilePrompt::begin_import(const std::string& display, const std::string& ans
     cannotAsk_ = false;
 }
 
+FilePrompt::Answer FilePrompt::ask_for(const std::string& display, const std::string& ansi,
+                                       const std::string& ansiText) {
+    display_ = display;
+    ansi_ = ansi;
+    try {
+        return ask(ansiText.c_str());
+    } catch (const std::exception& e) {
+        std::cerr << "plaintx: " << e.what() << "\n";
+    } catch (...) {
+    }
+    return Answer::CannotAsk;
+}
+
 // Runs inside the filter: nothing may be thrown through it.
 int FilePrompt::answer(void* ctx, const char* text, const char* /*fileName*/) {
     auto* self = static_cast<FilePrompt*>(ctx);

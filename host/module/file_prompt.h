@@ -19,6 +19,10 @@ public:
     // The person cancelled the prompt during this import.
     bool cancelled() const { return cancelled_; }
 
+    // Asks for a file another process imports, named as it names it.
+    // Nothing is thrown: a failure to ask is CannotAsk.
+    Answer ask_for(const std::string& display, const std::string& ansi, const std::string& ansiText);
+
     // The prompt as the module calls it (PtxFilePrompt), ctx a FilePrompt.
     static int answer(void* ctx, const char* text, const char* fileName);
 

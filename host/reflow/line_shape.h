@@ -51,11 +51,18 @@ struct LineShape {
     char32_t last = 0;        // last visible character
     char32_t beforeLast = 0;  // the one before it
     bool lastAttached = false;  // the two stand together, no space between
+
+    bool operator==(const LineShape&) const = default;
 };
 
 // Tabs stop every 8 columns, as on a DOS screen; every other character
 // takes one column.
 LineShape measure_line(std::string_view utf8);
+
+// The same measure taken one character at a time. measure_line takes it
+// for the lines its quick path does not read (tabs, control characters,
+// other than ASCII, long lines); the two give the same shape for any line.
+LineShape measure_line_per_character(std::string_view utf8);
 
 bool is_letter(char32_t c);
 bool is_lower(char32_t c);

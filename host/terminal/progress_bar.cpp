@@ -68,6 +68,10 @@ void ProgressBar::message(const std::string& line) {
     if (enabled_) draw();
 }
 
+void ProgressBar::redraw() {
+    if (enabled_) draw();
+}
+
 void ProgressBar::clear() {
     if (enabled_ && drawn_) std::cerr << "\r\x1b[K" << std::flush;
     drawn_ = false;

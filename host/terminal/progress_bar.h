@@ -18,6 +18,7 @@ public:
     void advance(uint64_t bytes);         // one more file done
     void message(const std::string& line);  // a line above the bar
     void clear();
+    void redraw();  // after something else had the terminal
 
     // The bar's text for a width of columns, for tests.
     static std::string render(std::size_t done, std::size_t files, uint64_t bytes, uint64_t totalBytes,

@@ -247,4 +247,99 @@ wait "$pid" || status=$?
 [[ $status == 1 ]] || fail "exit status $status without a terminal"
 grep -qF "went missing" "$work/err" || { cat "$work/err"; fail "the failure does not say the file went missing"; }
 grep -qF "run the import again" "$work/err" || fail "the failure does not say how to run again"
+
+# 10. Two worker processes (--jobs 2) and both disks go while the files are
+#    read: the parent asks for one at a time, Retry after the files are back
+#    finishes that import, Cancel ends the other as in a serial run.
+mv "$work/away/BIG.TXT" "$work/disk/A.TXT"
+cp "$work/disk/A.TXT" "$work/disk/B.TXT"
+rm -f "$work/pid"
+start PIDFILE="$work/pid" "$work/run.sh" "$program" import "$work/disk/A.TXT" "$work/disk/B.TXT" \
+  --output-dir "$work/jobs-out" --format text --strip-cr --removable "$work/disk" --jobs 2
+pid=$(wait_pid "$work/pid")
+# The whole process group goes in small steps, so that each worker is
+# stopped as soon as it has been made; then until both are reading.
+group=$(ps -o pgid= -p "$pid" | tr -d ' ')
+kill -STOP -- "-$group"
+workers_read() {
+  local least=-1 n=0 c r
+  for c in $(pgrep -P "$pid"); do
+    r=$(awk '/^rchar:/ { print $2 }' "/proc/$c/io" 2>/dev/null || echo 0)
+    (( least < 0 || r < least )) && least=$r
+    n=$((n + 1))
+  done
+  (( n == 2 && least > $1 ))
+}
+step_group_until_read() {
+  for _ in $(seq 4000); do
+    workers_read "$1" && return 0
+    kill -CONT -- "-$group"; sleep 0.005; kill -STOP -- "-$group"
+  done
+  kill -CONT -- "-$group"
+  fail "the workers never read $1 bytes each"
+}
+step_group_until_read 4000000
+mv "$work/disk/A.TXT" "$work/disk/B.TXT" "$work/away/"
+kill -CONT -- "-$group"
+wait_for "Insert the disk"
+first=A; screen | grep -qF "B.TXT" && first=B
+second=B; [[ $first == B ]] && second=A
+screen | grep -qF "$second.TXT" && fail "both questions are on the screen at once"
+mv "$work/away/A.TXT" "$work/away/B.TXT" "$work/disk/"
+keys Enter
+wait_for "$second.TXT"
+wait_for "Insert the disk"
+keys Escape
+wait_for "EXIT=3"
+screen | grep -qF "$second.TXT: cancelled while its disk was asked for" || fail "no word of the cancel"
+cmp -s "$work/jobs-out/$first.txt" <("$program" import "$work/disk/$first.TXT" -o - --format text --strip-cr) ||
+  fail "the import answered Retry is not whole"
+[[ ! -e "$work/jobs-out/$second.txt" ]] || fail "the cancelled import left an output"
+terminal_restored
+
+# 11. The parent killed while a worker waits for its answer: the worker
+#     takes it as Cancel and ends, as does the other once its file is done.
+rm -f "$work/pid"
+start PIDFILE="$work/pid" "$work/run.sh" "$program" import "$work/disk/A.TXT" "$work/disk/B.TXT" \
+  --output-dir "$work/jobs-killed" --format text --strip-cr --removable "$work/disk" --jobs 2
+pid=$(wait_pid "$work/pid")
+group=$(ps -o pgid= -p "$pid" | tr -d ' ')
+kill -STOP -- "-$group"
+step_group_until_read 4000000
+children=$(pgrep -P "$pid")
+mv "$work/disk/A.TXT" "$work/away/"
+kill -CONT -- "-$group"
+wait_for "Insert the disk"
+kill -KILL "$pid"
+mv "$work/away/A.TXT" "$work/disk/"
+for _ in $(seq 400); do
+  alive=0
+  # Gone, or a zombie that no one has reaped yet: either has ended.
+  for c in $children; do
+    state=$(awk '{ print $3 }' "/proc/$c/stat" 2>/dev/null || true)
+    [[ -n $state && $state != Z ]] && alive=1
+  done
+  (( alive == 0 )) && break
+  sleep 0.05
+done
+(( alive == 0 )) || fail "a worker lives on after its parent was killed"
+
+# 12. The same without a terminal: the workers ask no one, and each import
+#     fails saying the file went missing.
+#     (A group of its own, so that stepping it leaves this script alone.)
+rm -f "$work/pid"
+setsid -w env PIDFILE="$work/pid" "$work/run.sh" "$program" import "$work/disk/A.TXT" "$work/disk/B.TXT" \
+  --output-dir "$work/jobs-none" --format text --strip-cr --removable "$work/disk" --jobs 2 \
+  </dev/null >"$work/out" 2>"$work/err" &
+waiter=$!
+pid=$(wait_pid "$work/pid")
+group=$pid
+kill -STOP -- "-$group"
+step_group_until_read 4000000
+mv "$work/disk/A.TXT" "$work/disk/B.TXT" "$work/away/"
+kill -CONT -- "-$group"
+status=0
+wait "$waiter" || status=$?
+[[ $status == 1 ]] || { cat "$work/err"; fail "exit status $status without a terminal under --jobs"; }
+[[ $(grep -cF "went missing" "$work/err") == 2 ]] || { cat "$work/err"; fail "the failures do not say the files went missing"; }
 echo "PASS"
