@@ -10,25 +10,6 @@
 
 namespace ptx::host::reflow {
 
-bool is_upper(char32_t c) {
-    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
-           (c >= 0x400 && c <= 0x42F);
-}
-
-bool is_lower(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
-           (c >= 0x430 && c <= 0x45F);
-}
-
-bool is_letter(char32_t c) { return is_upper(c) || is_lower(c) || (c >= 0x100 && c <= 0x24F); }
-
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
-bool is_box_drawing(char32_t c) {
-    // Box drawing, block elements and the shades; the broken bar is what
-    // code page 1252 makes of a DOS box's vertical lines.
-    return (c >= 0x2500 && c <= 0x259F) || c == 0xA6;
-}
 
 namespace {
 
@@ -116,6 +97,8 @@ bool is_frame_sign(char32_t c) {
 
 // NAME.EXT as DOS names files: up to eight characters, a dot, up to three.
 bool is_file_name(const char32_t* t, std::size_t n) {
+    // Most first words have no dot: no name, and nothing more to look at.
+    if (std::find(t, t + n, U'.') == t + n) return false;
     std::size_t dot = n;
     for (std::size_t k = 0; k < n; ++k) {
         if (t[k] == U'.') {
