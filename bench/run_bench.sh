@@ -101,7 +101,7 @@ workload() {  # workload NAME SIZE: the file's path, made when missing
   local name=$1 s=$2 f want
   f=$work/$name-$s.txt
   want=$(bytes_of "$s")
-  if [[ ! -f $f || $(stat -c %s "$f") -ne $want ]]; then
+  if [[ ! -f $f || ( $name != real-lf && $(stat -c %s "$f") -ne $want ) ]]; then
     echo "== making $f ($want bytes)" >&2
     case "$name" in
       generated) "$gen" "$f" "$want" 1 ;;

@@ -13,14 +13,14 @@ constexpr uint16_t kDefaultWidth = 80;
 constexpr uint8_t kColumnGap = 4;
 
 void FileLayout::add(const LineShape& line) {
-    const LineShape& a = beforeLast_;
-    const LineShape& b = last_;
+    const Seen& a = beforeLast_;
+    const Seen& b = last_;
     if (!a.blank && !b.blank && !line.blank && a.sentenceEnd && b.indent > a.indent + 1 && line.indent == a.indent) {
         ++indentStarts_;
     }
     if (b.blank && !line.blank) ++blankStarts_;
     beforeLast_ = last_;
-    last_ = line;
+    last_ = {line.blank, line.sentenceEnd, line.indent};
     if (line.blank || line.end < kMarginLineMin) return;
     ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
     ++counted_;

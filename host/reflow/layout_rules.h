@@ -27,8 +27,14 @@ public:
     bool indent_paragraphs() const;
 
 private:
-    LineShape last_{};
-    LineShape beforeLast_{};
+    // Of the last two lines, what a paragraph's indented start shows in.
+    struct Seen {
+        bool blank = true;
+        bool sentenceEnd = false;
+        uint16_t indent = 0;
+    };
+    Seen last_{};
+    Seen beforeLast_{};
     uint32_t indentStarts_ = 0;  // sentence end, indented line, then back to the first indent
     uint32_t blankStarts_ = 0;   // text after a blank line
     static constexpr std::size_t kColumns = 256;

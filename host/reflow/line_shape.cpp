@@ -10,25 +10,6 @@
 
 namespace ptx::host::reflow {
 
-bool is_upper(char32_t c) {
-    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
-           (c >= 0x400 && c <= 0x42F);
-}
-
-bool is_lower(char32_t c) {
-    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
-           (c >= 0x430 && c <= 0x45F);
-}
-
-bool is_letter(char32_t c) { return is_upper(c) || is_lower(c) || (c >= 0x100 && c <= 0x24F); }
-
-bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
-bool is_box_drawing(char32_t c) {
-    // Box drawing, block elements and the shades; the broken bar is what
-    // code page 1252 makes of a DOS box's vertical lines.
-    return (c >= 0x2500 && c <= 0x259F) || c == 0xA6;
-}
 
 namespace {
 
@@ -116,6 +97,8 @@ bool is_frame_sign(char32_t c) {
 
 // NAME.EXT as DOS names files: up to eight characters, a dot, up to three.
 bool is_file_name(const char32_t* t, std::size_t n) {
+    // Most first words have no dot: no name, and nothing more to look at.
+    if (std::find(t, t + n, U'.') == t + n) return false;
     std::size_t dot = n;
     for (std::size_t k = 0; k < n; ++k) {
         if (t[k] == U'.') {
@@ -435,6 +418,13 @@ struct Columns {
         }
         return k * 64 + static_cast<std::size_t>(std::countr_zero(x));
     }
+    // The first clear column at or after i.
+    std::size_t next_clear(std::size_t i) const {
+        std::size_t k = i / 64;
+        uint64_t x = ~w[k] & (~uint64_t{0} << (i % 64));
+        while (x == 0) x = ~w[++k];  // the last word is clear
+        return k * 64 + static_cast<std::size_t>(std::countr_zero(x));
+    }
     // The last set column before i, or -1.
     long prev(std::size_t i) const {
         if (i == 0) return -1;
@@ -523,6 +513,8 @@ bool line_masks(const unsigned char* buf, std::size_t n, LineMasks& m) {
     return true;
 }
 
+// Fills in shape, which comes in blank; false, and shape untouched, where
+// the line is not one the quick path reads.
 bool measure_quick(std::string_view s, LineShape& shape) {
     const std::size_t n = s.size();
     if (n == 0 || n > kQuickMax) return false;
@@ -533,15 +525,13 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     LineMasks m;
     if (!line_masks(buf, padded, m)) return false;
 
-    shape = LineShape{};
     const uint32_t visible = m.visibleCount;
     if (visible == 0) return true;
     const std::size_t indent = m.visible.next(0);
     const std::size_t end = static_cast<std::size_t>(m.visible.prev(padded)) + 1;
     const uint32_t words = m.wordCount;
     // The first word, up to the first space after it.
-    std::size_t firstEnd = indent;
-    while (firstEnd < padded && buf[firstEnd] != ' ') ++firstEnd;
+    const std::size_t firstEnd = m.visible.next_clear(indent);
     char32_t token[kTokenMax]{};
     const std::size_t tokenLen = std::min(firstEnd - indent, kTokenMax);
     const bool tokenTooLong = firstEnd - indent > kTokenMax;
@@ -568,7 +558,7 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     if (words >= 2) {
         shape.widestGap = 1;
         shape.widestGapStart = static_cast<uint16_t>(firstEnd);
-        for (std::size_t k = 0; k <= kQuickWords; ++k) {
+        for (std::size_t k = indent / 64; k * 64 < end; ++k) {
             // Spaces inside the text, then the first two of each run of two or more.
             uint64_t space = ~m.visible.w[k];
             if (k * 64 + 64 > end) space &= end <= k * 64 ? 0 : ~uint64_t{0} >> (64 - (end - k * 64));
@@ -599,7 +589,7 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     bool keySearch = true, notKey = false;
     int keyWordsBefore = 0;
     std::size_t keyCol = 0;
-    for (std::size_t k = 0; k < kQuickWords; ++k) {
+    for (std::size_t k = indent / 64; k * 64 < end; ++k) {
         uint64_t signs = m.visible.w[k] & ~(m.letter.w[k] | m.digit.w[k]);
         while (signs != 0) {
             const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(signs));
@@ -708,9 +698,9 @@ bool measure_quick(std::string_view s, LineShape& shape) {
 }  // namespace
 
 LineShape measure_line(std::string_view s) {
-    LineShape shape;
-    if (measure_quick(s, shape)) return shape;
-    return measure_line_per_character(s);
+    LineShape shape;  // the quick path fills it in, from the blank shape
+    if (!measure_quick(s, shape)) shape = measure_line_per_character(s);
+    return shape;
 }
 
 }  // namespace ptx::host::reflow

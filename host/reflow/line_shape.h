@@ -64,10 +64,24 @@ LineShape measure_line(std::string_view utf8);
 // other than ASCII, long lines); the two give the same shape for any line.
 LineShape measure_line_per_character(std::string_view utf8);
 
-bool is_letter(char32_t c);
-bool is_lower(char32_t c);
-bool is_upper(char32_t c);
-bool is_digit(char32_t c) ;
-bool is_box_drawing(char32_t c);
+inline bool is_upper(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
+           (c >= 0x400 && c <= 0x42F);
+}
+
+inline bool is_lower(char32_t c) {
+    return (c >= U'a' && c <= U'z') || (c >= 0xDF && c <= 0xFF && c != 0xF7) || (c >= 0x3B1 && c <= 0x3C9) ||
+           (c >= 0x430 && c <= 0x45F);
+}
+
+inline bool is_letter(char32_t c) { return is_upper(c) || is_lower(c) || (c >= 0x100 && c <= 0x24F); }
+
+inline bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+inline bool is_box_drawing(char32_t c) {
+    // Box drawing, block elements and the shades; the broken bar is what
+    // code page 1252 makes of a DOS box's vertical lines.
+    return (c >= 0x2500 && c <= 0x259F) || c == 0xA6;
+}
 
 }  // namespace ptx::host::reflow

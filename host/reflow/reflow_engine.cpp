@@ -18,6 +18,16 @@ void ReflowEngine::push_line(std::string_view utf8, bool continued) {
     ++pushed_;
 }
 
+void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
+    if (pushed_ - decided_ == kLookahead + 1) decide_next();
+    Slot& s = slot(pushed_);
+    s.text.clear();
+    s.shape = shape;
+    s.continued = continued;
+    layout_.add(s.shape);
+    ++pushed_;
+}
+
 void ReflowEngine::finish() {
     while (decided_ < pushed_) decide_next();
 }

@@ -45,6 +45,9 @@ public:
     // Escape U+001B). continued: the line goes on in the next push, because
     // it was too long to hold (the break between the pieces is no line end).
     void push_line(std::string_view utf8, bool continued = false);
+    // A line measured already (measure_line of its text) whose text the sink
+    // does not need: the sink gets it with an empty text.
+    void push_measured(const LineShape& shape, bool continued = false);
     // The file has ended: the remaining lines are decided and passed on.
     void finish();
 

@@ -62,6 +62,23 @@ std::array<Utf8Form, 256> utf8_forms(const UnicodeTable& t) {
 
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 
+// Printable ASCII (0x20 to 0x7F): the same characters in every code page
+// and in UTF-8, so the engine can read such bytes as they are.
+bool printable_ascii(const uint8_t* p, std::size_t n) {
+    constexpr uint64_t kLow = 0x2020202020202020ull, kHigh = 0x8080808080808080ull;
+    std::size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + k, 8);
+        // A byte below 0x20 borrows into its top bit; one from 0x80 has it set.
+        if (((x - kLow) | x) & kHigh) return false;
+    }
+    for (; k < n; ++k) {
+        if (p[k] < 0x20 || p[k] >= 0x80) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
@@ -112,6 +129,22 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
     currentOriginal_.append(reinterpret_cast<const char*>(o), known);
     if (known < n) currentKnown_ = false;
+    // While the line is printable ASCII from one source, that source is
+    // what the engine reads: nothing to convert.
+    const uint8_t* same = known == n ? o : known == 0 ? p : nullptr;
+    if (plain_ != Plain::No && same != nullptr) {
+        const Plain kind = known == n ? Plain::File : Plain::Filter;
+        if ((plain_ == Plain::Empty || plain_ == kind) && printable_ascii(same, n)) {
+            plain_ = kind;
+            return;
+        }
+    }
+    if (plain_ != Plain::No) {
+        // The line so far reads as it is: its conversion starts with it.
+        if (plain_ == Plain::File) utf8_.assign(currentOriginal_, 0, currentOriginal_.size() - known);
+        else utf8_.assign(current_, 0, current_.size() - n);
+        plain_ = Plain::No;
+    }
     const std::size_t old = utf8_.size();
     utf8_.resize(old + 4 * n);
     char* w = utf8_.data() + old;
@@ -171,8 +204,12 @@ void ReflowWriter::end_line(bool continued) {
     currentOriginal_.clear();
     rawKnown_[n % raw_.size()] = currentKnown_;
     currentKnown_ = true;
-    engine_.push_line(utf8_, continued);
+    const std::string_view text = plain_ == Plain::No     ? std::string_view(utf8_)
+                                  : plain_ == Plain::File ? std::string_view(rawOriginal_[n % raw_.size()])
+                                                          : std::string_view(slot);
+    engine_.push_measured(measure_line(text), continued);
     utf8_.clear();
+    plain_ = Plain::Empty;
 }
 
 void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision after) {

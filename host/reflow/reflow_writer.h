@@ -46,7 +46,11 @@ private:
     std::string current_;      // the line being read, as the filter gave it
     std::string currentOriginal_;
     bool currentKnown_ = true;
-    std::string utf8_;         // the same line as the engine reads it
+    // What the engine reads of the line so far: printable ASCII as the
+    // filter gave it or as the file has it, or else its conversion in utf8_.
+    enum class Plain : uint8_t { Empty, Filter, File, No };
+    Plain plain_ = Plain::Empty;
+    std::string utf8_;         // the same line as the engine reads it, once converted
     // Each byte's character as the engine reads it, in UTF-8: of the
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;

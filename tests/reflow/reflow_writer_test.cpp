@@ -67,6 +67,49 @@ TEST(ReflowWriter, TheDocumentDoesNotDependOnHowTheTextWasCut) {
     for (const std::size_t piece : {1u, 2u, 3u, 7u, 64u}) EXPECT_EQ(reflowed(kFile, piece), whole) << piece;
 }
 
+// The text in strings of random sizes, each carrying the file's bytes
+// beside it in full, in part (a beginning) or not at all.
+std::string reflowed_with_originals(const std::string& text, std::mt19937& rng) {
+    std::string doc;
+    {
+        OutputBuffer out(&doc);
+        TextWriter text_writer(out);
+        ReflowWriter reflower(text_writer);
+        const uint8_t ruler[82] = {};
+        reflower.token({IT_TAB_RULER, ruler, {}});
+        const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 200, text.size() - i);
+            const std::size_t known = rng() % 3 == 0 ? 0 : rng() % 3 == 0 ? rng() % (n + 1) : n;
+            reflower.token({IT_STRING, {t + i, n}, {t + i, known}});
+            i += n;
+        }
+        reflower.token({IT_END_OF_FILE, {}, {}});
+        reflower.finish();
+        out.flush();
+    }
+    return doc;
+}
+
+// ASCII reads the same from the file's bytes as from the filter's text, so
+// which strings carry the file's bytes, and how many, changes nothing, nor
+// where a line turns from printable ASCII to tabs and control characters.
+TEST(ReflowWriter, TheDocumentDoesNotDependOnWhichStringsCarryTheFilesBytes) {
+    std::mt19937 rng(11);
+    const char* pieces[] = {"word", "Word", "1.", "-", "----", "f(a,", "b);", ":", "  ", "\t", "\x07", "\x0c",
+                            "|", "x-", ".", "NAME.EXT"};
+    for (int round = 0; round < 200; ++round) {
+        std::string file;
+        const int lines = static_cast<int>(rng() % 80);
+        for (int l = 0; l < lines; ++l) {
+            file.append(rng() % 8, ' ');
+            for (int k = static_cast<int>(rng() % 14); k > 0; --k) file += std::string(pieces[rng() % std::size(pieces)]) + " ";
+            file += '\r';
+        }
+        ASSERT_EQ(reflowed_with_originals(file, rng), reflowed(file, 4096)) << "round " << round;
+    }
+}
+
 TEST(ReflowWriter, ALineLongerThanTheWindowHoldsComesThroughWhole) {
     std::mt19937 rng(7);
     std::string line;
