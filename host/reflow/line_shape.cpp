@@ -418,6 +418,13 @@ struct Columns {
         }
         return k * 64 + static_cast<std::size_t>(std::countr_zero(x));
     }
+    // The first clear column at or after i.
+    std::size_t next_clear(std::size_t i) const {
+        std::size_t k = i / 64;
+        uint64_t x = ~w[k] & (~uint64_t{0} << (i % 64));
+        while (x == 0) x = ~w[++k];  // the last word is clear
+        return k * 64 + static_cast<std::size_t>(std::countr_zero(x));
+    }
     // The last set column before i, or -1.
     long prev(std::size_t i) const {
         if (i == 0) return -1;
@@ -506,6 +513,8 @@ bool line_masks(const unsigned char* buf, std::size_t n, LineMasks& m) {
     return true;
 }
 
+// Fills in shape, which comes in blank; false, and shape untouched, where
+// the line is not one the quick path reads.
 bool measure_quick(std::string_view s, LineShape& shape) {
     const std::size_t n = s.size();
     if (n == 0 || n > kQuickMax) return false;
@@ -516,15 +525,13 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     LineMasks m;
     if (!line_masks(buf, padded, m)) return false;
 
-    shape = LineShape{};
     const uint32_t visible = m.visibleCount;
     if (visible == 0) return true;
     const std::size_t indent = m.visible.next(0);
     const std::size_t end = static_cast<std::size_t>(m.visible.prev(padded)) + 1;
     const uint32_t words = m.wordCount;
     // The first word, up to the first space after it.
-    std::size_t firstEnd = indent;
-    while (firstEnd < padded && buf[firstEnd] != ' ') ++firstEnd;
+    const std::size_t firstEnd = m.visible.next_clear(indent);
     char32_t token[kTokenMax]{};
     const std::size_t tokenLen = std::min(firstEnd - indent, kTokenMax);
     const bool tokenTooLong = firstEnd - indent > kTokenMax;
@@ -551,7 +558,7 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     if (words >= 2) {
         shape.widestGap = 1;
         shape.widestGapStart = static_cast<uint16_t>(firstEnd);
-        for (std::size_t k = 0; k <= kQuickWords; ++k) {
+        for (std::size_t k = indent / 64; k * 64 < end; ++k) {
             // Spaces inside the text, then the first two of each run of two or more.
             uint64_t space = ~m.visible.w[k];
             if (k * 64 + 64 > end) space &= end <= k * 64 ? 0 : ~uint64_t{0} >> (64 - (end - k * 64));
@@ -582,7 +589,7 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     bool keySearch = true, notKey = false;
     int keyWordsBefore = 0;
     std::size_t keyCol = 0;
-    for (std::size_t k = 0; k < kQuickWords; ++k) {
+    for (std::size_t k = indent / 64; k * 64 < end; ++k) {
         uint64_t signs = m.visible.w[k] & ~(m.letter.w[k] | m.digit.w[k]);
         while (signs != 0) {
             const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(signs));
@@ -691,9 +698,9 @@ bool measure_quick(std::string_view s, LineShape& shape) {
 }  // namespace
 
 LineShape measure_line(std::string_view s) {
-    LineShape shape;
-    if (measure_quick(s, shape)) return shape;
-    return measure_line_per_character(s);
+    LineShape shape;  // the quick path fills it in, from the blank shape
+    if (!measure_quick(s, shape)) shape = measure_line_per_character(s);
+    return shape;
 }
 
 }  // namespace ptx::host::reflow

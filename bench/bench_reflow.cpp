@@ -1,0 +1,105 @@
+// The reflow's line measure, its quick path and the per-character one, and
+// the whole reflow writer, on the lines of 8 MB of generated DOS text read
+// as code page 437 (the engine's UTF-8 lines).
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "dos_text.h"
+#include "plaintx.h"
+#include "reflow/line_shape.h"
+#include "reflow/reflow_writer.h"
+#include "writers/token_writer.h"
+
+namespace {
+
+namespace reflow = ptx::host::reflow;
+
+const std::string& text() {
+    static const std::string t = ptx::bench::make_dos_text(8u << 20);
+    return t;
+}
+
+// The text's lines without their line ends, bytes above 127 as the
+// two-byte UTF-8 of a Latin letter (what matters here is that they are not ASCII).
+const std::vector<std::string>& lines() {
+    static const std::vector<std::string> ls = [] {
+        std::vector<std::string> out(1);
+        for (const char c : text()) {
+            if (c == '\r') continue;
+            if (c == '\n') {
+                out.emplace_back();
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
+                out.back() += "\xC3\xA9";
+            } else {
+                out.back() += c;
+            }
+        }
+        return out;
+    }();
+    return ls;
+}
+
+// Only the lines of printable ASCII, those the quick path reads.
+const std::vector<std::string>& ascii_lines() {
+    static const std::vector<std::string> ls = [] {
+        std::vector<std::string> out;
+        for (const auto& l : lines()) {
+            bool ascii = true;
+            for (const char c : l) ascii &= c >= 0x20 && c < 0x7F;
+            if (ascii) out.push_back(l);
+        }
+        return out;
+    }();
+    return ls;
+}
+
+template <reflow::LineShape (*Measure)(std::string_view), const std::vector<std::string>& (*Lines)()>
+void BM_MeasureLine(benchmark::State& state) {
+    std::size_t bytes = 0;
+    for (const auto& l : Lines()) bytes += l.size() + 2;
+    for (auto _ : state) {
+        for (const auto& l : Lines()) benchmark::DoNotOptimize(Measure(l));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["lines"] = static_cast<double>(Lines().size());
+}
+BENCHMARK_TEMPLATE(BM_MeasureLine, reflow::measure_line, lines)->Name("reflow/measure_line/all");
+BENCHMARK_TEMPLATE(BM_MeasureLine, reflow::measure_line_per_character, lines)
+    ->Name("reflow/measure_line_per_character/all");
+BENCHMARK_TEMPLATE(BM_MeasureLine, reflow::measure_line, ascii_lines)->Name("reflow/measure_line/ascii");
+BENCHMARK_TEMPLATE(BM_MeasureLine, reflow::measure_line_per_character, ascii_lines)
+    ->Name("reflow/measure_line_per_character/ascii");
+
+class NullWriter final : public ptx::host::TokenWriter {
+public:
+    void token(const ptx::host::Token& t) override { benchmark::DoNotOptimize(t.payload.data()); }
+    void finish() override {}
+};
+
+// The filter's text as the import hands it over (CR ending each line, LF
+// dropped), in strings of 4 KB carrying the file's bytes beside them.
+void BM_ReflowWriter(benchmark::State& state) {
+    std::string filtered;
+    for (const char c : text()) {
+        if (c != '\n') filtered += c;
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(filtered.data());
+    ptx::host::TextEncoding enc;
+    enc.fileCodePage = 437;
+    for (auto _ : state) {
+        NullWriter sink;
+        reflow::ReflowWriter w(sink, enc);
+        for (std::size_t i = 0; i < filtered.size(); i += 4096) {
+            const std::size_t n = std::min<std::size_t>(4096, filtered.size() - i);
+            w.token({IT_STRING, {p + i, n}, {p + i, n}});
+        }
+        w.token({IT_END_OF_FILE, {}, {}});
+        w.finish();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+}
+BENCHMARK(BM_ReflowWriter)->Name("reflow/writer")->Unit(benchmark::kMillisecond);
+
+}  // namespace
