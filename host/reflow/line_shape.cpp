@@ -405,7 +405,7 @@ constexpr std::size_t kQuickWords = kQuickMax / 64;
 struct Columns {
     // One word more than the line can fill, always zero: a search that runs
     // off the line's end finds a column without text there.
-    uint64_t w[kQuickWords + 1]{};
+    uint64_t w[kQuickWords + 1];  // line_masks fills every word
 
     bool test(std::size_t i) const { return (w[i / 64] >> (i % 64)) & 1; }
     // The first set column at or after i (kQuickMax + 64 if none).
@@ -478,11 +478,13 @@ bool line_masks(const unsigned char* buf, std::size_t n, LineMasks& m) {
         starts = _mm_sub_epi8(starts, start);
         const std::size_t k = j / 64, at = j % 64;
         const auto bits = [](__m128i v) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))); };
+        if (at == 0) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
         m.visible.w[k] |= bits(vis) << at;
         m.upper.w[k] |= bits(up) << at;
         m.letter.w[k] |= bits(let) << at;
         m.digit.w[k] |= bits(dig) << at;
     }
+    for (std::size_t k = (n + 63) / 64; k <= kQuickWords; ++k) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
     const auto sum = [](__m128i v) {
         const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
         return static_cast<uint32_t>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
@@ -493,6 +495,7 @@ bool line_masks(const unsigned char* buf, std::size_t n, LineMasks& m) {
     m.digitCount = sum(digit);
     m.wordCount = sum(starts);
 #else
+    for (std::size_t k = 0; k <= kQuickWords; ++k) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
     for (std::size_t j = 0; j < n; ++j) {
         const unsigned char b = buf[j];
         if (b < 0x20 || b >= 0x80) return false;
