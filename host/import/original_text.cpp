@@ -34,6 +34,22 @@ struct Progress {
     std::size_t text, file;
 };
 
+// The bytes of v that are blanks or zeros, a bit each.
+__attribute__((target("avx2"))) inline uint32_t blank_mask(__m256i v) {
+    const __m256i any = _mm256_or_si256(
+        _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')), _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\t'))),
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\r')),
+                                        _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'))),
+                        _mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+    return static_cast<uint32_t>(_mm256_movemask_epi8(any));
+}
+
+// How many bits of mask are set from bit `from` (< 32) on, up to the first
+// clear one.
+inline std::size_t run_length(uint32_t mask, std::size_t from) {
+    return static_cast<std::size_t>(__builtin_ctzll(~(uint64_t{mask} >> from)));
+}
+
 __attribute__((target("avx2"))) Progress pair_wide(const uint8_t* t, std::size_t n, const uint8_t* f,
                                                    std::size_t m, const ByteTable& view, const uint8_t* rows,
                                                    uint8_t* out) {
@@ -70,11 +86,17 @@ __attribute__((target("avx2"))) Progress pair_wide(const uint8_t* t, std::size_t
         const auto run = static_cast<std::size_t>(__builtin_ctz(~ok));
         i += run;
         j += run;
-        // Where they part.
+        // Where they part. A run of blanks and zeros on either side is
+        // stepped over whole: a run of spaces the text holds as a tab, an
+        // indent, a column of a table.
         const uint8_t b = t[i], o = f[j];
         if (b == 0 || blank(b)) {
-            out[i++] = b;
-        } else if (o == 0 || blank(o) || (o != b && view[o] != b && blank(view[o]))) {
+            const std::size_t k = run_length(blank_mask(vt), run);
+            std::memcpy(out + i, t + i, k);
+            i += k;
+        } else if (o == 0 || blank(o)) {
+            j += run_length(blank_mask(vf), run);
+        } else if (o != b && view[o] != b && blank(view[o])) {
             ++j;
         } else if (o == b || view[o] == b) {
             out[i++] = o;
