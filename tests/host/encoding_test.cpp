@@ -193,6 +193,106 @@ TEST(HostOriginalText, StopsPairingWhereTheFileDisagrees) {
     EXPECT_EQ(early.pair({reinterpret_cast<const uint8_t*>("abcd"), 4}, out.data()), 3u);
 }
 
+// The pairing byte by byte over the whole file in memory, as the rules read:
+// a blank or zero of the text pairs with nothing; a byte of the file that is
+// a blank or zero, or whose conversion is a blank, may pair with nothing;
+// any other byte pairs only with itself or its conversion.
+struct PlainPairing {
+    const std::string& file;
+    const ByteTable& view;
+    std::size_t at = 0;
+    bool failed = false;
+
+    static bool blank(uint8_t b) { return b == 0 || b == '\t' || b == '\n' || b == '\r' || b == ' '; }
+
+    std::size_t pair(const std::string& text, std::string& out) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<uint8_t>(text[i]);
+            if (failed) return i;
+            if (blank(b)) {
+                out.push_back(static_cast<char>(b));
+                continue;
+            }
+            for (;; ++at) {
+                if (at == file.size()) {
+                    failed = true;
+                    return i;
+                }
+                const auto o = static_cast<uint8_t>(file[at]);
+                if (o == b || view[o] == b) break;
+                if (!blank(o) && !blank(view[o])) {
+                    failed = true;
+                    return i;
+                }
+            }
+            out.push_back(file[at++]);
+        }
+        return text.size();
+    }
+};
+
+// The fast pairing against the plain one over files of words, runs of
+// blanks, zeros and bytes above 127, their text cut into tokens of any size,
+// some with a byte changed or the file cut short: each token pairs the same
+// bytes, and a pairing that fails stops at the same byte.
+TEST(HostOriginalText, PairsAsTheRulesDoByteForByte) {
+    std::mt19937 rng(11);
+    for (const uint16_t page : {437, 850}) {
+        const ByteTable& view = *oem_to_ansi_table(page);
+        for (int round = 0; round < 300; ++round) {
+            std::string file;
+            const std::size_t n = rng() % 4 == 0 ? rng() % 200 : rng() % 140000;
+            while (file.size() < n) {
+                const uint32_t r = rng() % 16;
+                if (r == 0) file += "\r\n";
+                else if (r == 1) file.append(1 + rng() % 40, ' ');
+                else if (r == 2) file.push_back(static_cast<char>(rng() % 3 == 0 ? 0 : '\t'));
+                else if (r < 5) file.push_back(static_cast<char>(0x80 + rng() % 128));
+                else file.append(1 + rng() % 12, static_cast<char>('!' + rng() % 94));
+            }
+            // The text: line feeds gone, runs of spaces as one tab or fewer
+            // spaces, carriage returns kept or as a space, the rest converted.
+            std::string text;
+            for (std::size_t i = 0; i < file.size(); ++i) {
+                const auto b = static_cast<uint8_t>(file[i]);
+                if (b == '\n') continue;
+                if (b == ' ') {
+                    std::size_t k = 1;
+                    while (i + k < file.size() && file[i + k] == ' ') ++k;
+                    const uint32_t how = rng() % 3;
+                    text.append(how == 0 ? k : how == 1 ? std::size_t{1} : k / 2, how == 1 ? '\t' : ' ');
+                    i += k - 1;
+                } else if (b == '\r') {
+                    text.push_back(rng() % 2 == 0 ? '\r' : ' ');
+                } else {
+                    text.push_back(static_cast<char>(view[b]));
+                }
+            }
+            const uint32_t fault = rng() % 4;
+            if (fault == 0 && !text.empty()) text[rng() % text.size()] = static_cast<char>(rng() % 256);
+            if (fault == 1 && !file.empty()) file.resize(rng() % file.size());
+            const TempFile f(file);
+            OriginalText fast(f.path(), view);
+            PlainPairing plain{file, view};
+            const bool tiny = rng() % 2 == 0;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t k =
+                    std::min<std::size_t>(text.size() - at, 1 + rng() % (tiny ? 80 : 40000));
+                const std::string token = text.substr(at, k);
+                std::string want;
+                const std::size_t wantPaired = plain.pair(token, want);
+                std::vector<uint8_t> out(k);
+                const std::size_t paired = fast.pair({reinterpret_cast<const uint8_t*>(token.data()), k}, out.data());
+                ASSERT_EQ(paired, wantPaired) << "page " << page << " round " << round << " at " << at;
+                ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(paired)), want)
+                    << "page " << page << " round " << round << " at " << at;
+                at += k;
+            }
+            EXPECT_EQ(fast.paired_all(), !plain.failed);
+        }
+    }
+}
+
 // A UTF-8 file's characters, whichever way its bytes are cut into tokens;
 // bytes that are no UTF-8 each stand for U+FFFD.
 TEST(HostWriters, Utf8FilesInAnyPieces) {
