@@ -192,6 +192,7 @@ void ReflowWriter::end_text() {
         end_line(false);
     }
     engine_.finish();
+    end_block();
     flush_out();
 }
 
@@ -230,13 +231,21 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
     }
     if (!paragraphOpen_) {
         // An empty paragraph has no columns to keep: it stays in the layout
-        // around it rather than break a picture's face for one blank line.
+        // before it rather than break a picture's face for one blank line.
         const bool empty = std::all_of(p, p + raw.size(), is_space);
-        const ParagraphLayout layout = empty ? layout_ : reflow::paragraph_layout(before_, after);
-        if (layout != layout_) {
-            flush_out();
-            inner_.paragraph_layout(layout);
-            layout_ = layout;
+        const bool oneLine = after.kind == LineBreak::Keep && after.rule != Rule::LongLine;
+        if (empty || !oneLine) {
+            end_block();
+            if (!empty) set_layout(ParagraphLayout::Flowing, out_.size());
+        } else {
+            if (!blockOpen_) {
+                blockOpen_ = true;
+                blockStart_ = out_.size();
+                blockLayout_ = ParagraphLayout::Flowing;
+            }
+            if (reflow::paragraph_layout(before_, after) == ParagraphLayout::Fixed) {
+                blockLayout_ = ParagraphLayout::Fixed;
+            }
         }
     }
     if (!known) originalLost_ = true;
@@ -252,7 +261,23 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
     paragraphOpen_ = after.kind != LineBreak::Keep || after.rule == Rule::LongLine ||
                      (after.rule == Rule::EndOfFile && unterminated_);
     before_ = after;
-    if (out_.size() >= kOutChunk) flush_out();
+    if (out_.size() >= kOutChunk) {
+        end_block();  // a block this long is decided by the part of it seen
+        flush_out();
+    }
+}
+
+void ReflowWriter::end_block() {
+    if (!blockOpen_) return;
+    blockOpen_ = false;
+    set_layout(blockLayout_, blockStart_);
+}
+
+void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
+    if (layout == layout_) return;
+    flush_to(at);
+    inner_.paragraph_layout(layout);
+    layout_ = layout;
 }
 
 void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
@@ -266,12 +291,15 @@ void ReflowWriter::emit_byte(uint8_t b) {
     emit(one, one);
 }
 
-void ReflowWriter::flush_out() {
-    if (out_.empty()) return;
-    inner_.token({IT_STRING, out_, std::span<const uint8_t>(outOriginal_.data(), outKnown_)});
-    out_.clear();
-    outOriginal_.clear();
-    outKnown_ = 0;
+void ReflowWriter::flush_out() { flush_to(out_.size()); }
+
+void ReflowWriter::flush_to(std::size_t n) {
+    if (n == 0) return;
+    const std::size_t known = std::min(outKnown_, n);
+    inner_.token({IT_STRING, std::span<const uint8_t>(out_.data(), n), std::span<const uint8_t>(outOriginal_.data(), known)});
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
+    outOriginal_.erase(outOriginal_.begin(), outOriginal_.begin() + static_cast<std::ptrdiff_t>(n));
+    outKnown_ -= known;
 }
 
 }  // namespace ptx::host::reflow

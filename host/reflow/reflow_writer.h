@@ -35,6 +35,9 @@ private:
     void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
     void emit_byte(uint8_t b);
     void flush_out();
+    void flush_to(std::size_t n);  // the first n bytes of out_
+    void end_block();
+    void set_layout(ParagraphLayout layout, std::size_t at);
 
     TokenWriter& inner_;
     ReflowEngine engine_;
@@ -64,6 +67,14 @@ private:
     bool paragraphOpen_ = false;  // the next line out goes on the paragraph before it
     LineBreakDecision before_{};  // the line end before the next line out
     ParagraphLayout layout_ = ParagraphLayout::Flowing;  // of the paragraph being written
+    // Lines kept one by one side by side, with no blank line or joined
+    // paragraph between them, are one block on the page (a legend, a list of
+    // codes, a table whose rows different rules recognised): laid out
+    // together, when any of them is. The block waits in out_ from
+    // blockStart_ until it ends.
+    bool blockOpen_ = false;
+    std::size_t blockStart_ = 0;
+    ParagraphLayout blockLayout_ = ParagraphLayout::Flowing;
     bool ended_ = false;
     bool unterminated_ = false;
 };

@@ -119,5 +119,28 @@ TEST(LaidOutParagraphs, HtmlGivesThemTheCellsClass) {
     EXPECT_EQ(document<HtmlWriter>(kMixed, false).find("cells"), std::string::npos);
 }
 
+// Lines kept side by side are one block on the page: the first row here is
+// kept as a list item, the others as rows of a table, and all of them are
+// laid out alike.
+TEST(LaidOutParagraphs, ABlockOfKeptLinesIsLaidOutAsAWhole) {
+    const std::string html = document<HtmlWriter>(
+        "The player knows most of the effects of the format, and the list below says\r"
+        "which of them it plays and how well, one effect to a line with its mark.\r"
+        "\r"
+        "  o  Ax - Volume slide up\r"
+        "  o  Bx - Volume slide down\r"
+        "  x  Ex - Pitch slide down\r"
+        "  x  Hx - Vibrato with speed x\r"
+        "\r"
+        "The marks are those of the legend above, and the rest of the text explains\r"
+        "how an effect is chosen when two of them stand in the same row.\r");
+    for (const char* row : {"  o  Ax - Volume slide up", "  o  Bx - Volume slide down", "  x  Ex - Pitch slide down",
+                            "  x  Hx - Vibrato with speed x"}) {
+        EXPECT_NE(html.find(std::string("<p class=\"cells\">") + row + "</p>"), std::string::npos) << row << html;
+    }
+    EXPECT_NE(html.find("<p>The player knows"), std::string::npos);
+    EXPECT_NE(html.find("<p>The marks are"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace ptx::host::reflow
