@@ -25,6 +25,7 @@
 #include "import/file_name_arrangement.h"
 #include "import/import_file.h"
 #include "import/line_end_check.h"
+#include "module/line_end_view.h"
 #include "module/import_session.h"
 #include "module/module_loader.h"
 #include "plaintx.h"
@@ -98,23 +99,6 @@ bool count_lines(FileBytes& bytes, uint64_t* lines) {
     return !bytes.failed() && bytes.rewind();
 }
 
-// Switches the module's line-end view on for one import.
-class LfViewDuring {
-public:
-    LfViewDuring(const FilterApi& api, bool on) : api_(api), on_(on) {
-        if (on_) api_.setLfView(1);
-    }
-    ~LfViewDuring() {
-        if (on_) api_.setLfView(0);
-    }
-    LfViewDuring(const LfViewDuring&) = delete;
-    LfViewDuring& operator=(const LfViewDuring&) = delete;
-
-private:
-    const FilterApi& api_;
-    bool on_;
-};
-
 const UnicodeTable* characters(uint16_t codePage) {
     const UnicodeTable* t = code_page_unicode(codePage);
     return t != nullptr ? t : code_page_unicode(437);
@@ -180,7 +164,7 @@ int preview_one(const FilterModule& module, const CommandLine& cl, const Convers
     if (!encoding.note.empty()) say(name + ": " + encoding.note);
     const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && has_unix_line_ends(name);
     if (!lfView && has_unix_line_ends(name)) say(unix_line_ends_warning(name));
-    const LfViewDuring view(api, lfView);
+    const LineEndViewDuring view(api, lfView);
     UserInstallation installed(api, dialog->begin_import(), nullptr, nullptr);
     ImportSession session(api);
     const uint16_t status = session.open(arranged->ansi());

@@ -12,6 +12,7 @@
 #include "import/file_name_arrangement.h"
 #include "import/line_end_check.h"
 #include "import/original_text.h"
+#include "module/line_end_view.h"
 #include "module/import_session.h"
 #include "reflow/reflow_writer.h"
 #include "writers/output_buffer.h"
@@ -33,24 +34,6 @@ bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& setting
 }
 
 namespace {
-
-// The module reads through the line-end view for as long as this lives: a
-// file on removable media is opened again for every block.
-class LfViewDuring {
-public:
-    LfViewDuring(const FilterApi& api, bool on) : api_(api), on_(on) {
-        if (on_) api_.setLfView(1);
-    }
-    ~LfViewDuring() {
-        if (on_) api_.setLfView(0);
-    }
-    LfViewDuring(const LfViewDuring&) = delete;
-    LfViewDuring& operator=(const LfViewDuring&) = delete;
-
-private:
-    const FilterApi& api_;
-    bool on_;
-};
 
 FileResult failure(const std::string& message, uint16_t status = 0) {
     FileResult r;
@@ -146,7 +129,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
                                prompt);
     // The person said Cancel when asked for the file's disk.
     auto prompt_cancelled = [prompt] { return prompt != nullptr && prompt->cancelled(); };
-    const LfViewDuring lfView(api, reads_unix_lines_as_dos(api, settings, job.input));
+    const LineEndViewDuring lfView(api, reads_unix_lines_as_dos(api, settings, job.input));
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;
