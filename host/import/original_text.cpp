@@ -94,6 +94,9 @@ __attribute__((target("avx2"))) Progress pair_wide(const uint8_t* t, std::size_t
             const std::size_t k = run_length(blank_mask(vt), run);
             std::memcpy(out + i, t + i, k);
             i += k;
+            // The file's own blanks there pair with nothing either, whatever
+            // the text holds next: a tab for a run of spaces costs one step.
+            if (o == 0 || blank(o)) j += run_length(blank_mask(vf), run);
         } else if (o == 0 || blank(o)) {
             j += run_length(blank_mask(vf), run);
         } else if (o != b && view[o] != b && blank(view[o])) {
@@ -120,9 +123,16 @@ __attribute__((target("avx2"))) std::pair<std::size_t, std::size_t> drop_line_fe
     while (r + 64 <= n) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r));
         const auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, lf)));
-        if (mask == 0) {
+        if ((mask & (mask - 1)) == 0) {
+            // Most vectors hold one line feed or none: two stores, the
+            // second from past the line feed (or from the next vector, for
+            // the next to overwrite), and no branch on which.
+            const auto k = static_cast<std::size_t>(__builtin_ctzll(uint64_t{mask} | (uint64_t{1} << 32)));
+            const std::size_t one = mask != 0 ? 1 : 0;
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + w), v);
-            w += 32;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q + w + k),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r + k + one)));
+            w += 32 - one;
         } else {
             // Each piece between line feeds as a whole vector; the next
             // store overwrites what a store put past its piece.
