@@ -2,46 +2,19 @@
 
 #include <cstring>
 
+#include "batch/wire_fields.h"
 
 namespace ptx::host {
+
+using wire::put_str;
+using wire::put_u32;
+using wire::Reader;
 
 namespace {
 
 constexpr uint32_t kRetry = 1;
 constexpr uint32_t kCancel = 2;
 constexpr uint32_t kCannotAsk = 3;
-
-void put_u32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-void put_str(std::string& s, const std::string& v) {
-    put_u32(s, static_cast<uint32_t>(v.size()));
-    s += v;
-}
-
-struct Reader {
-    const std::string& s;
-    std::size_t at = 0;
-    bool ok = true;
-    uint32_t u32() {
-        uint32_t v = 0;
-        if (at + sizeof v > s.size()) {
-            ok = false;
-            return v;
-        }
-        std::memcpy(&v, s.data() + at, sizeof v);
-        at += sizeof v;
-        return v;
-    }
-    std::string str() {
-        const uint32_t n = u32();
-        if (!ok || n > s.size() - at) {
-            ok = false;
-            return {};
-        }
-        std::string v = s.substr(at, n);
-        at += n;
-        return v;
-    }
-};
 
 }  // namespace
 

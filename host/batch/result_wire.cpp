@@ -5,45 +5,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "batch/wire_fields.h"
+
 namespace ptx::host {
 
-namespace {
-
-void put_u32(std::string& s, uint32_t v) { s.append(reinterpret_cast<const char*>(&v), 4); }
-void put_u64(std::string& s, uint64_t v) { s.append(reinterpret_cast<const char*>(&v), 8); }
-void put_str(std::string& s, const std::string& v) {
-    put_u32(s, static_cast<uint32_t>(v.size()));
-    s += v;
-}
-
-struct Reader {
-    const std::string& s;
-    std::size_t at = 0;
-    bool ok = true;
-    template <class T>
-    T get() {
-        T v{};
-        if (at + sizeof v > s.size()) {
-            ok = false;
-            return v;
-        }
-        std::memcpy(&v, s.data() + at, sizeof v);
-        at += sizeof v;
-        return v;
-    }
-    std::string str() {
-        const auto n = get<uint32_t>();
-        if (!ok || at + n > s.size()) {
-            ok = false;
-            return {};
-        }
-        std::string v = s.substr(at, n);
-        at += n;
-        return v;
-    }
-};
-
-}  // namespace
+using wire::put_str;
+using wire::put_u32;
+using wire::put_u64;
+using wire::Reader;
 
 WireKind wire_kind(const std::string& wire) {
     uint32_t kind = 0;
