@@ -80,15 +80,6 @@ std::string expected_text(const std::string& file, const Options& opts) {
     return out;
 }
 
-std::string flags(const Options& o) {
-    std::string f;
-    if (o.stripCR) f += " --strip-cr";
-    if (o.tablesLists) f += " --keep-tables";
-    if (o.spaces != 0) f += " --spaces " + std::to_string(o.spaces);
-    if (o.mono) f += " --mono";
-    return f;
-}
-
 std::string run(const std::string& command) {
     std::string out;
     if (FILE* pipe = popen((command + " </dev/null").c_str(), "r")) {
@@ -108,9 +99,9 @@ TEST(GlyphText, TheProgramShowsTheFilesCharactersUnderEveryOptionSet) {
         for (const Options& opts : kOptionSets) {
             const std::string want = expected_text(file, opts);
             for (const char* buffer : {"82", "1025", "32768"}) {
-                SCOPED_TRACE(std::to_string(seed) + flags(opts) + " --buffer " + buffer);
+                SCOPED_TRACE(std::to_string(seed) + commandFlags(opts) + " --buffer " + buffer);
                 EXPECT_EQ(run(std::string("'") + PLAINTX_PROGRAM + "' import '" + path +
-                              "' -o - --format text --codepage 437 --buffer " + buffer + flags(opts)),
+                              "' -o - --format text --codepage 437 --buffer " + buffer + commandFlags(opts)),
                           want);
             }
         }

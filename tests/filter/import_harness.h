@@ -40,6 +40,16 @@ inline const std::vector<Options> kOptionSets = {
 // The clicks and entries that make the dialog choose opts, then OK.
 std::string dialogScript(const Options& opts);
 
+// The same choices as the plaintx command line gives them (" --strip-cr ...").
+inline std::string commandFlags(const Options& o) {
+    std::string f;
+    if (o.stripCR) f += " --strip-cr";
+    if (o.tablesLists) f += " --keep-tables";
+    if (o.spaces != 0) f += " --spaces " + std::to_string(o.spaces);
+    if (o.mono) f += " --mono";
+    return f;
+}
+
 using TempDir = ptx::test::TempDir;
 
 FileSpec fileSpecFor(const std::string& path);

@@ -46,18 +46,9 @@ std::string field(const std::string& line, const std::string& key) {
     return line.substr(from, line.find_first_of(",}", from) - from);
 }
 
-std::string flags(const Options& o) {
-    std::string f;
-    if (o.stripCR) f += " --strip-cr";
-    if (o.tablesLists) f += " --keep-tables";
-    if (o.spaces != 0) f += " --spaces " + std::to_string(o.spaces);
-    if (o.mono) f += " --mono";
-    return f;
-}
-
 CommandTokens runTokens(const std::string& path, const Options& o, unsigned bufSize) {
     const std::string command = std::string("'") + PLAINTX_PROGRAM + "' tokens '" + path +
-                                "' --buffer " + std::to_string(bufSize) + flags(o) + " </dev/null";
+                                "' --buffer " + std::to_string(bufSize) + commandFlags(o) + " </dev/null";
     CommandTokens result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -88,7 +79,7 @@ void expectSameAsTheModel(const std::string& path, const std::string& file) {
     };
     for (const Options& o : optionSets) {
         for (const unsigned bufSize : {82u, 1000u, 65535u}) {
-            SCOPED_TRACE(flags(o) + " --buffer " + std::to_string(bufSize));
+            SCOPED_TRACE(commandFlags(o) + " --buffer " + std::to_string(bufSize));
             const CommandTokens got = runTokens(path, o, bufSize);
             ASSERT_EQ(got.exitStatus, 0);
             ASSERT_FALSE(got.codes.empty());

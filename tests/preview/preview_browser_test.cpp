@@ -9,33 +9,18 @@
 #include <map>
 #include <sstream>
 
+#include "support/shell_commands.h"
 #include "program_runner.h"
 
 namespace ptx::host::test {
 namespace {
 
-bool installed(const std::string& program) {
-    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
-}
+using ptx::test::capture;
+using ptx::test::installed;
+using ptx::test::shell_quote;
 
 bool unifont_installed() {
     return std::system("fc-list : family 2>/dev/null | grep -qx Unifont") == 0;
-}
-
-std::string shell_quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string capture(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buf[65536];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        pclose(p);
-    }
-    return out;
 }
 
 // Appended to a copy of the page: once the fonts are in, it writes where
