@@ -51,6 +51,108 @@ __attribute__((target(PTX_VBMI2_TARGET))) inline uint64_t rowsOf(uint64_t spaces
     return row;
 }
 
+// The bit masks of a window that its CRs are decided from: bit i for
+// byte i, or, in the ...Before masks, for the byte before byte i.
+struct CrMasks {
+    uint64_t lf, cr, lt, sp;
+    uint64_t indents;      // bytes other than a space, a tab or a LF
+    uint64_t emptyBefore;  // after a LF or a CR
+    uint64_t crBefore;     // after a CR
+    uint64_t softBefore;   // after a space or a hyphen
+    uint64_t keepsLine;    // a space or a tab
+    uint64_t runStart;     // the first space of each run
+    uint64_t counted;      // what adds to tabsThisLine when taken
+    uint64_t countedAfter; // what adds to it once the byte before is handled
+    uint64_t pendingCount; // bit 0: a run before the window counts after its first byte
+    unsigned n;            // the window's length
+};
+
+// What the CRs of a window decided, and where the window ends.
+struct CrDecisions {
+    uint64_t gone;      // bytes that are not written
+    uint64_t toSpace;   // CRs written as a space
+    uint64_t consumed;  // bytes a decision took with it
+    unsigned cut;       // the window ends before this byte
+    unsigned lineStart; // where tabsThisLine was last set to lineTabs
+    unsigned lastEnd;   // where the last decision ended (65: none)
+    int lineTabs;
+    uint32_t keptOne;   // bKeptLastCR == 1
+};
+
+// Decides the CRs of crs in order, as ProcessCR would with the window's
+// bytes as its look-ahead; a CR whose look-ahead the window does not hold
+// ends the window before it (and before the run of spaces in front of it).
+// The decision is made in 0/1 integers and masks, never a branch on its
+// outcome: the outcomes change from line to line too often for a branch to
+// be guessed. With kConsumedCounts false the window holds no CR LF LF, so
+// that no decision takes anything that counts, and the count of a line does
+// not wait for the decision before it.
+template <class M, bool kConsumedCounts>
+__attribute__((target(PTX_VBMI2_TARGET), always_inline)) inline void decideCrs(uint64_t crs, const CrMasks& m,
+                                                                               CrDecisions& d) {
+    constexpr bool kTables = M::kCounted;
+    constexpr uint64_t kAll = ~uint64_t{0};
+    while (crs) {
+        const unsigned c = static_cast<unsigned>(__builtin_ctzll(crs));
+        crs &= crs - 1;
+        // A CR right after the bytes the last decision took
+        // follows that CR.
+        const uint32_t afterCr = c == d.lastEnd ? 1 : 0;
+        const uint32_t empty = afterCr | static_cast<uint32_t>(m.emptyBefore >> c & 1);
+        const uint32_t lastCr = afterCr | static_cast<uint32_t>(m.crBefore >> c & 1);
+        const uint32_t soft = ~afterCr & static_cast<uint32_t>(m.softBefore >> c & 1);
+        // The look-ahead: N past one LF, N2 past a second, all
+        // of it before the window's last byte (past it, what the
+        // masks say is not used).
+        const unsigned p = c + 1 + static_cast<unsigned>(m.lf >> ((c + 1) & 63) & 1);
+        const unsigned p2 = p + static_cast<unsigned>(m.lf >> (p & 63) & 1);
+        const uint32_t tag = static_cast<uint32_t>(m.lt >> (p & 63) & 1);
+        uint32_t lineKept = 0;
+        if constexpr (kTables) {
+            const uint64_t line = bitRange(d.lineStart, c);
+            const int tabsNow =
+                d.lineTabs + __builtin_popcountll(m.counted & (kConsumedCounts ? ~d.consumed : kAll) & line) +
+                __builtin_popcountll(((m.countedAfter & (kConsumedCounts ? ~d.consumed : kAll)) << 1 | m.pendingCount) & line);
+            lineKept = (static_cast<uint32_t>(m.keepsLine >> (p & 63) & 1) | (tabsNow >= 2 ? 1u : 0u)) &
+                       ~lastCr & 1;
+        }
+        const uint32_t afterKept = d.keptOne & ~static_cast<uint32_t>(m.cr >> (p2 & 63)) & 1;
+        const uint32_t stays = tag | lineKept;
+        const uint32_t join = ~(stays | empty | afterKept) & 1;
+        const uint32_t drop = join & (soft | d.keptOne);
+        // A joined line end takes the next line's indent with it;
+        // one that the window ends in is not known (65).
+        const uint64_t indented = m.indents & ~_bzhi_u64(kAll, p2);
+        const unsigned indentEnd =
+            static_cast<unsigned>(_tzcnt_u64(indented)) + (indented == 0 ? 1 : 0);
+        const uint32_t joinMask = 0 - join, staysMask = 0 - stays;
+        const unsigned end = (p & staysMask) | (((indentEnd & joinMask) | (p2 & ~joinMask)) & ~staysMask);
+        if (p + 1 >= m.n || end > d.cut) {
+            // Decided in a later window, with the run of spaces
+            // in front of it, if any.
+            d.cut = c;
+            if (M::spacesMatter && !afterCr && (m.sp << 1 >> c & 1)) {
+                d.cut = 63 - static_cast<unsigned>(__builtin_clzll(m.runStart & _bzhi_u64(kAll, c)));
+            }
+            break;
+        }
+        const uint64_t taken = bitRange(c + 1, end);
+        d.gone |= taken | static_cast<uint64_t>(drop) << c;
+        d.toSpace |= static_cast<uint64_t>(join & ~drop) << c;
+        d.consumed |= taken;
+        if constexpr (kTables) {
+            d.keptOne = stays;
+            d.lineTabs = 0;
+            d.lineStart = c;
+        } else {
+            // The tag rule starts the count again.
+            d.lineTabs &= static_cast<int>(tag) - 1;
+            d.lineStart = (c & (0 - tag)) | (d.lineStart & (tag - 1));
+        }
+        d.lastEnd = end;
+    }
+}
+
 struct MarkedScanVbmi2 {
     static constexpr bool kWindows = true;
 
@@ -136,11 +238,11 @@ struct MarkedScanVbmi2 {
             uint64_t countedAfter = 0;  // what adds to it after the next byte: a run's last space
             if constexpr (M::spacesMatter) {
                 // A run the window ends in may go on: it waits for the next.
-                if (sp >> (n - 1) & 1) {
-                    const uint64_t other = ~sp & valid;
-                    if (other == 0) break;
-                    cut = 64 - static_cast<unsigned>(__builtin_clzll(other));
-                }
+                // The window ends after its last byte other than a space,
+                // which is its last byte as often as not: no branch on it.
+                const uint64_t other = ~sp & valid;
+                if (other == 0) break;
+                cut = 64 - static_cast<unsigned>(__builtin_clzll(other));
                 runStart = sp & ~(sp << 1);
                 if constexpr (M::kSpaceTabs) {
                     if (longRun <= 64) {
@@ -178,64 +280,23 @@ struct MarkedScanVbmi2 {
                 const uint64_t crBefore = cr << 1 | (lastChar == CR ? 1 : 0);
                 const uint64_t softBefore = (sp | hyphen) << 1 | (lastChar == SP || lastChar == HYPHEN ? 1 : 0);
                 const uint64_t keepsLine = sp | tab;
-                uint64_t crs = cr & _bzhi_u64(kAll, cut);
-                while (crs) {
-                    const unsigned c = static_cast<unsigned>(__builtin_ctzll(crs));
-                    crs &= crs - 1;
-                    // A CR right after the bytes the last decision took
-                    // follows that CR.
-                    const bool afterCr = c == lastEnd;
-                    const bool empty = afterCr || (emptyBefore >> c & 1);
-                    const bool lastCr = afterCr || (crBefore >> c & 1);
-                    const bool soft = !afterCr && (softBefore >> c & 1);
-                    // The look-ahead: N past one LF, N2 past a second, all
-                    // of it before the window's last byte (past it, what the
-                    // masks say is not used).
-                    const unsigned p = c + 1 + static_cast<unsigned>(lf >> ((c + 1) & 63) & 1);
-                    const unsigned p2 = p + static_cast<unsigned>(lf >> (p & 63) & 1);
-                    const bool fits = p + 1 < n;
-                    const bool tag = lt >> (p & 63) & 1;
-                    bool lineKept = false;
-                    if constexpr (kTables) {
-                        const uint64_t line = bitRange(lineStart, c);
-                        const int tabsNow =
-                            lineTabs + __builtin_popcountll(counted & ~consumed & line) +
-                            __builtin_popcountll(((countedAfter & ~consumed) << 1 | pendingCount) & line);
-                        lineKept = ((keepsLine >> (p & 63) & 1) || tabsNow >= 2) && !lastCr;
-                    }
-                    const bool afterKept = kept == 1 && !(cr >> (p2 & 63) & 1);
-                    const bool join = !tag && !lineKept && !empty && !afterKept;
-                    const bool drop = join && (soft || kept == 1);
-                    // A joined line end takes the next line's indent with it;
-                    // one that the window ends in is not known (65).
-                    const uint64_t indented = indents & ~_bzhi_u64(kAll, p2);
-                    const unsigned indentEnd =
-                        static_cast<unsigned>(_tzcnt_u64(indented)) + (indented == 0 ? 1 : 0);
-                    const unsigned end = tag || lineKept ? p : (join ? indentEnd : p2);
-                    if (!fits || end > cut) {
-                        // Decided in a later window, with the run of spaces
-                        // in front of it, if any.
-                        cut = c;
-                        if (M::spacesMatter && !afterCr && (sp << 1 >> c & 1)) {
-                            cut = 63 - static_cast<unsigned>(__builtin_clzll(runStart & _bzhi_u64(kAll, c)));
-                        }
-                        break;
-                    }
-                    const uint64_t at = uint64_t{1} << c;
-                    const uint64_t taken = bitRange(c + 1, end);
-                    gone |= taken | (drop ? at : 0);
-                    toSpace |= join && !drop ? at : 0;
-                    consumed |= taken;
-                    if constexpr (kTables) {
-                        kept = tag || lineKept ? 1 : 0;
-                        lineTabs = 0;
-                        lineStart = c;
-                    } else {
-                        lineTabs = tag ? 0 : lineTabs;
-                        lineStart = tag ? c : lineStart;
-                    }
-                    lastEnd = end;
-                }
+                CrDecisions d{gone, 0, 0, cut, 0, 65, tabs, kept == 1 ? 1u : 0u};
+                const CrMasks masks{lf, cr, lt, sp, indents, emptyBefore, crBefore, softBefore, keepsLine,
+                                    runStart, counted, countedAfter, pendingCount, n};
+                const uint64_t crs = cr & _bzhi_u64(kAll, cut);
+                // What a decision takes counts only after a CR LF LF (the
+                // blanks after the second LF); elsewhere the counts of a
+                // line do not wait for the decision before it.
+                if (kTables && (cr & lf >> 1 & lf >> 2) != 0) decideCrs<M, true>(crs, masks, d);
+                else decideCrs<M, false>(crs, masks, d);
+                gone = d.gone;
+                toSpace = d.toSpace;
+                consumed = d.consumed;
+                cut = d.cut;
+                lineStart = d.lineStart;
+                lastEnd = d.lastEnd;
+                lineTabs = d.lineTabs;
+                if constexpr (kTables) kept = static_cast<int16_t>(d.keptOne);
             }
             if (cut == 0) break;
 
