@@ -153,6 +153,72 @@ __attribute__((target(PTX_VBMI2_TARGET), always_inline)) inline void decideCrs(u
     }
 }
 
+// With "Keep tables" on, the CRs of a window all at once, from masks alone,
+// where no CR LF LF is among them: then every decision takes only the CR and
+// the LF behind it, so that no decision moves where the next line starts or
+// what it counts, and each CR is decided from its own line alone but for
+// bKeptLastCR, which is the previous CR's "kept" (the line kept whatever the
+// line before it was). Bit i of a mask below is the CR at byte i; the masks
+// of the bytes around it are shifted onto it. Whether the line reaches two
+// counts is read off the order of the window's CRs and counts (pext), two
+// counts in a row, or one counted twice (a tab after three spaces), before a
+// CR. Returns false, having changed nothing, where the window holds a CR LF
+// LF, a count due after a CR that another CR follows at once, or a count
+// below zero carried in; the CRs are then decided one by one.
+template <class M>
+__attribute__((target(PTX_VBMI2_TARGET), always_inline)) inline bool decideTableCrs(uint64_t crs, const CrMasks& m,
+                                                                                    CrDecisions& d) {
+    constexpr uint64_t kAll = ~uint64_t{0};
+    const uint64_t lfAfter = crs & m.lf >> 1;
+    const uint64_t noLf = crs & ~lfAfter;
+    // N, the character after the CR and its LF.
+    auto atNext = [&](uint64_t x) { return (noLf & x >> 1) | (lfAfter & x >> 2); };
+    const uint64_t after = m.countedAfter << 1 | m.pendingCount;
+    if ((atNext(m.lf) | (after & crs & m.cr >> 1)) != 0 || d.lineTabs < 0) return false;
+    // A CR whose N is the window's last byte or past it waits for the next
+    // window, with the run of spaces in front of it.
+    const unsigned n = m.n;
+    const uint64_t waits = (noLf & ~(n >= 2 ? _bzhi_u64(kAll, n - 2) : 0)) |
+                           (lfAfter & ~(n >= 3 ? _bzhi_u64(kAll, n - 3) : 0));
+    if (waits) {
+        const unsigned c = static_cast<unsigned>(_tzcnt_u64(waits));
+        d.cut = c;
+        if (M::spacesMatter && (m.sp << 1 >> c & 1)) {
+            d.cut = 63 - static_cast<unsigned>(__builtin_clzll(m.runStart & _bzhi_u64(kAll, c)));
+        }
+        crs &= _bzhi_u64(kAll, d.cut);
+        if (crs == 0) return true;
+    }
+    const uint64_t lfAfterTaken = crs & m.lf >> 1;
+    // The CR of an empty line follows a CR, or a CR and its LF.
+    const uint64_t lastCr = m.crBefore | (m.cr << 2 & m.lf << 1);
+    // Whether each CR's line counts two: a count due after a CR belongs to
+    // the next line, so it moves onto the byte after that CR.
+    const uint64_t dueAfter = (after & ~crs) | (after & crs) << 1;
+    const uint64_t marks = crs | m.counted | dueAfter;
+    const uint64_t counts = _pext_u64(m.counted | dueAfter, marks);
+    const uint64_t twice = _pext_u64(m.counted & dueAfter, marks);
+    // The count carried in stands before the first mark.
+    const uint64_t carried = d.lineTabs >= 2 ? 3 : (d.lineTabs == 1 ? 2 : 0);
+    const uint64_t seq = counts << 2 | carried;
+    const uint64_t two = (seq << 1 & seq << 2) | twice << 3;
+    const uint64_t twoCounts = _pdep_u64(two >> 2, marks) & crs;
+    const uint64_t lineKept = (atNext(m.keepsLine) | twoCounts) & ~lastCr & crs;
+    const uint64_t stays = (atNext(m.lt) | lineKept) & crs;
+    const uint64_t keptBefore = _pdep_u64(_pext_u64(stays, crs) << 1 | d.keptOne, crs);
+    const uint64_t afterKept = keptBefore & ~atNext(m.cr);
+    const uint64_t join = crs & ~(stays | m.emptyBefore | afterKept);
+    const uint64_t drop = join & (m.softBefore | keptBefore);
+    d.gone |= drop;
+    d.toSpace = join & ~drop;
+    const unsigned last = 63 - static_cast<unsigned>(__builtin_clzll(crs));
+    d.keptOne = static_cast<uint32_t>(stays >> last & 1);
+    d.lineTabs = 0;
+    d.lineStart = last;
+    d.lastEnd = last + 1 + static_cast<unsigned>(lfAfterTaken >> last & 1);
+    return true;
+}
+
 struct MarkedScanVbmi2 {
     static constexpr bool kWindows = true;
 
@@ -287,8 +353,12 @@ struct MarkedScanVbmi2 {
                 // What a decision takes counts only after a CR LF LF (the
                 // blanks after the second LF); elsewhere the counts of a
                 // line do not wait for the decision before it.
-                if (kTables && (cr & lf >> 1 & lf >> 2) != 0) decideCrs<M, true>(crs, masks, d);
-                else decideCrs<M, false>(crs, masks, d);
+                if (kTables && crs != 0 && decideTableCrs<M>(crs, masks, d)) {
+                } else if (kTables && (cr & lf >> 1 & lf >> 2) != 0) {
+                    decideCrs<M, true>(crs, masks, d);
+                } else {
+                    decideCrs<M, false>(crs, masks, d);
+                }
                 gone = d.gone;
                 toSpace = d.toSpace;
                 consumed = d.consumed;
