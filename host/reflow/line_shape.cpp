@@ -601,10 +601,7 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
 }  // namespace
 
 bool measure_line_bytes(std::span<const uint8_t> bytes, const ByteCharacters& chars, LineShape& shape) {
-    LineShape quick;
-    if (!measure_quick(bytes.data(), bytes.size(), chars, quick)) return false;
-    shape = quick;
-    return true;
+    return measure_quick(bytes.data(), bytes.size(), chars, shape);
 }
 
 LineShape measure_line(std::string_view s) {

@@ -198,7 +198,7 @@ void ReflowWriter::end_line(bool continued) {
     currentOriginal_.clear();
     rawKnown_[n % raw_.size()] = currentKnown_;
     currentKnown_ = true;
-    LineShape shape;
+    LineShape& shape = engine_.next_shape();
     if (plain_ == Plain::File || plain_ == Plain::Filter) {
         const bool file = plain_ == Plain::File;
         const std::string& bytes = file ? rawOriginal_[n % raw_.size()] : slot;
@@ -211,7 +211,7 @@ void ReflowWriter::end_line(bool continued) {
     } else if (plain_ == Plain::No) {
         shape = measure_line(utf8_);
     }
-    engine_.push_measured(shape, continued);
+    engine_.push_shape(continued);
     utf8_.clear();
     plain_ = Plain::Empty;
 }
