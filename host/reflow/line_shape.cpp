@@ -606,7 +606,10 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     if (pointer && words <= 4) isCode = true;
     if (shape.last == U';' && (words <= 4 || identParen || shape.beforeLast == U')')) isCode = true;
     shape.openCall = identParen && (shape.last == U',' || shape.last == U'(');
-    shape.fileName = is_file_name(token, tokenLen) && !tokenTooLong;
+    // A file name has a dot in its first word (a sentence's sign: most first words have none).
+    const std::size_t wordLen = firstEnd - indent, at = indent % 64;
+    const bool dotted = at + wordLen >= 64 || ((m.keyBreak.w[indent / 64] >> at) & ((uint64_t{1} << wordLen) - 1)) != 0;
+    shape.fileName = dotted && !tokenTooLong && is_file_name(token, tokenLen);
     shape.codeLike = isCode;
     shape.keyValue = keyWordsBefore >= 1 && keyWordsBefore <= 3 && !keySearch && keyCol < shape.indent + 24u &&
                      keyCol + 1 < shape.end && shape.first != U':' && shape.first != U'=';

@@ -206,7 +206,7 @@ void ReflowWriter::end_line(bool continued) {
         if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
             utf8_.clear();
             append_converted(file ? b : nullptr, file ? bytes.size() : 0, b, bytes.size());
-            shape = measure_line(utf8_);
+            shape = measure_line_per_character(utf8_);  // what the masks do not read
         }
     } else if (plain_ == Plain::No) {
         shape = measure_line(utf8_);
