@@ -1,6 +1,7 @@
 // The line-end view's expansion for processors with AVX-512 and its byte
-// expansion (VBMI2), x86-64 builds with GCC or clang: 32 file bytes a step,
-// each lone LF's CR put in by one expanding move.
+// expansion (VBMI2), x86-64 builds with GCC or clang: 64 file bytes a step
+// while the room surely holds them, then up to 32, each lone LF's CR put in
+// by one expanding move per 32 bytes.
 #pragma once
 
 #include <cstddef>
