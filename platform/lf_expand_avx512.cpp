@@ -16,7 +16,8 @@ namespace {
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 
-#define PTX_LF_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
+#define PTX_LF_AVX512 \
+    __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
 
 // The view places of 32 file bytes whose lone LFs are the bits of lone: bit
 // k of the result is set when view byte k is a file byte. Each file byte
@@ -39,9 +40,10 @@ PTX_LF_AVX512 inline uint64_t ymm_equal(__m256i v, __m256i c) {
 
 bool lf_expand_avx512_supported() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
 }
 
 PTX_LF_AVX512 LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail, uint8_t* out,
@@ -96,7 +98,8 @@ PTX_LF_AVX512 LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail,
         const auto r = static_cast<unsigned>(left);
         _mm512_mask_storeu_epi8(out + len, _bzhi_u64(~0ull, r), e);
         const bool half = ((places >> (r - 1)) & 1) == 0;
-        const auto taken = static_cast<unsigned>(_mm_popcnt_u64(_bzhi_u64(places, r))) + (half ? 1 : 0);
+        const auto taken =
+            static_cast<unsigned>(_mm_popcnt_u64(_bzhi_u64(places, r))) + (half ? 1 : 0);
         return {i + taken, room, !half && ((cr >> (taken - 1)) & 1) != 0, half};
     }
     return {i, len, crBefore != 0, false};

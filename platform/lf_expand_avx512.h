@@ -15,7 +15,8 @@
 namespace ptx::plat {
 
 bool lf_expand_avx512_supported();
-LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room, bool afterCr);
+LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room,
+                            bool afterCr);
 std::size_t lf_lone_count_avx512(const uint8_t* raw, std::size_t n, bool afterCr);
 
 }  // namespace ptx::plat
