@@ -7,7 +7,8 @@
 // CR's look-ahead in two is taken up to there, and the rest waits for the
 // next window; whatever no window can take (the end of the block, a full
 // buffer, a run that goes on a run of the loop's) goes to the pass's own
-// steps, with a scan of the plain bytes 64 at a time.
+// steps, with a scan of the plain bytes 64 at a time. With every option off
+// the plain copy compresses the LFs out of 64 bytes at a time in the same way.
 #include "avx512vbmi2_kernels.h"
 
 #if defined(PTX_HAVE_AVX512VBMI2_KERNEL)
@@ -115,26 +116,30 @@ struct MarkedScanVbmi2 {
         bool took = false;
         const unsigned longRun = threshold > 0 ? static_cast<unsigned>(threshold) : 1;
 
-        while (srcEnd - src >= 64 && lpEnd - lpBuf >= kWindowRoom) {
+        while (src < srcEnd && lpEnd - lpBuf >= kWindowRoom) {
             // A space that goes on a run of the loop's is the loop's.
             if (M::spacesMatter && lastChar == SP && *src == SP) break;
-            const __m512i bytes = _mm512_loadu_si512(src);
+            // The window: 64 bytes, or what is left of the block.
+            const unsigned n = srcEnd - src < 64 ? static_cast<unsigned>(srcEnd - src) : 64;
+            const uint64_t valid = _bzhi_u64(kAll, n);
+            const __m512i bytes = _mm512_maskz_loadu_epi8(valid, src);
             const uint64_t lf = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(LF));
             const uint64_t cr = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(CR));
             const uint64_t tab = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(TAB));
             const uint64_t sp = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(SP));
 
-            unsigned cut = 64;
+            unsigned cut = n;
             uint64_t runStart = 0;
-            uint64_t tabStarts = 0;  // runs that become one TAB: their first space
-            uint64_t tabRest = 0;    // and the rest of them, which go
-            uint64_t counted = 0;    // what adds to tabsThisLine when taken
+            uint64_t tabStarts = 0;     // runs that become one TAB: their first space
+            uint64_t tabRest = 0;       // and the rest of them, which go
+            uint64_t counted = 0;       // what adds to tabsThisLine when taken
             uint64_t countedAfter = 0;  // what adds to it after the next byte: a run's last space
             if constexpr (M::spacesMatter) {
                 // A run the window ends in may go on: it waits for the next.
-                if (sp >> 63) {
-                    if (~sp == 0) break;
-                    cut = 64 - static_cast<unsigned>(__builtin_clzll(~sp));
+                if (sp >> (n - 1) & 1) {
+                    const uint64_t other = ~sp & valid;
+                    if (other == 0) break;
+                    cut = 64 - static_cast<unsigned>(__builtin_clzll(other));
                 }
                 runStart = sp & ~(sp << 1);
                 if constexpr (M::kSpaceTabs) {
@@ -164,34 +169,46 @@ struct MarkedScanVbmi2 {
             int lineTabs = tabs;
             unsigned lastEnd = 65;  // where the last CR's decision ended
             if constexpr (M::kJudgeCR) {
-                const uint64_t blanks = sp | tab | lf;
+                const uint64_t lt = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(LT));
+                const uint64_t hyphen = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(HYPHEN));
+                const uint64_t indents = ~(sp | tab | lf) & valid;
+                // Bit i: what the byte before byte i is, the window's first
+                // byte coming after lastChar.
+                const uint64_t emptyBefore = (lf | cr) << 1 | (lastChar == LF || lastChar == CR ? 1 : 0);
+                const uint64_t crBefore = cr << 1 | (lastChar == CR ? 1 : 0);
+                const uint64_t softBefore = (sp | hyphen) << 1 | (lastChar == SP || lastChar == HYPHEN ? 1 : 0);
+                const uint64_t keepsLine = sp | tab;
                 uint64_t crs = cr & _bzhi_u64(kAll, cut);
                 while (crs) {
                     const unsigned c = static_cast<unsigned>(__builtin_ctzll(crs));
                     crs &= crs - 1;
-                    const uint8_t before = src[c > 0 ? c - 1 : 0];
-                    const uint8_t last = c == lastEnd ? CR : (c > 0 ? before : lastChar);
-                    const uint64_t line = bitRange(lineStart, c);
-                    const int tabsNow = lineTabs + __builtin_popcountll(counted & ~consumed & line) +
-                                        __builtin_popcountll(((countedAfter & ~consumed) << 1 | pendingCount) & line);
-                    // The look-ahead: N past one LF, N2 past a second,
-                    // all of it before the window's last byte.
-                    unsigned p = c + 1;
-                    p += src[p < 64 ? p : 63] == LF ? 1 : 0;
-                    const bool fits = p < 63;
-                    const uint8_t next = src[fits ? p : 0];
-                    const unsigned p2 = p + (next == LF ? 1 : 0);
-                    const uint8_t next2 = src[fits ? p2 : 0];
-                    const bool tag = next == LT;
-                    const bool lineKept =
-                        kTables && (next == SP || next == TAB || tabsNow >= 2) && last != CR;
-                    const bool empty = last == LF || last == CR;
-                    const bool afterKept = kept == 1 && next2 != CR;
+                    // A CR right after the bytes the last decision took
+                    // follows that CR.
+                    const bool afterCr = c == lastEnd;
+                    const bool empty = afterCr || (emptyBefore >> c & 1);
+                    const bool lastCr = afterCr || (crBefore >> c & 1);
+                    const bool soft = !afterCr && (softBefore >> c & 1);
+                    // The look-ahead: N past one LF, N2 past a second, all
+                    // of it before the window's last byte (past it, what the
+                    // masks say is not used).
+                    const unsigned p = c + 1 + static_cast<unsigned>(lf >> ((c + 1) & 63) & 1);
+                    const unsigned p2 = p + static_cast<unsigned>(lf >> (p & 63) & 1);
+                    const bool fits = p + 1 < n;
+                    const bool tag = lt >> (p & 63) & 1;
+                    bool lineKept = false;
+                    if constexpr (kTables) {
+                        const uint64_t line = bitRange(lineStart, c);
+                        const int tabsNow =
+                            lineTabs + __builtin_popcountll(counted & ~consumed & line) +
+                            __builtin_popcountll(((countedAfter & ~consumed) << 1 | pendingCount) & line);
+                        lineKept = ((keepsLine >> (p & 63) & 1) || tabsNow >= 2) && !lastCr;
+                    }
+                    const bool afterKept = kept == 1 && !(cr >> (p2 & 63) & 1);
                     const bool join = !tag && !lineKept && !empty && !afterKept;
-                    const bool drop = join && (last == HYPHEN || last == SP || kept == 1);
+                    const bool drop = join && (soft || kept == 1);
                     // A joined line end takes the next line's indent with it;
                     // one that the window ends in is not known (65).
-                    const uint64_t indented = ~blanks & ~_bzhi_u64(kAll, p2);
+                    const uint64_t indented = indents & ~_bzhi_u64(kAll, p2);
                     const unsigned indentEnd =
                         static_cast<unsigned>(_tzcnt_u64(indented)) + (indented == 0 ? 1 : 0);
                     const unsigned end = tag || lineKept ? p : (join ? indentEnd : p2);
@@ -199,7 +216,7 @@ struct MarkedScanVbmi2 {
                         // Decided in a later window, with the run of spaces
                         // in front of it, if any.
                         cut = c;
-                        if (M::spacesMatter && c > 0 && lastEnd != c && before == SP) {
+                        if (M::spacesMatter && !afterCr && (sp << 1 >> c & 1)) {
                             cut = 63 - static_cast<unsigned>(__builtin_clzll(runStart & _bzhi_u64(kAll, c)));
                         }
                         break;
@@ -209,14 +226,14 @@ struct MarkedScanVbmi2 {
                     gone |= taken | (drop ? at : 0);
                     toSpace |= join && !drop ? at : 0;
                     consumed |= taken;
-                    if (tag) {
-                        if (kTables) kept = 1;
-                    } else if (kTables) {
-                        kept = lineKept ? 1 : 0;
+                    if constexpr (kTables) {
+                        kept = tag || lineKept ? 1 : 0;
+                        lineTabs = 0;
+                        lineStart = c;
+                    } else {
+                        lineTabs = tag ? 0 : lineTabs;
+                        lineStart = tag ? c : lineStart;
                     }
-                    const bool reset = tag || kTables;
-                    lineTabs = reset ? 0 : lineTabs;
-                    lineStart = reset ? c : lineStart;
                     lastEnd = end;
                 }
             }
@@ -249,6 +266,36 @@ struct MarkedScanVbmi2 {
         lpBufRef = lpBuf;
     }
 };
+
+}  // namespace
+
+// The uncounted pass 64 bytes at a time: the LFs are compressed out of each
+// 64 bytes, so that only a '<' near the end of the buffer stops it.
+__attribute__((target(PTX_VBMI2_TARGET))) void copyKeepingCRVbmi2(const uint8_t*& srcRef, const uint8_t* srcEnd,
+                                                                   uint8_t*& lpBufRef, const uint8_t* lpEnd) {
+    const uint8_t* src = srcRef;
+    uint8_t* lpBuf = lpBufRef;
+    while (srcEnd - src >= 64 && lpEnd - lpBuf >= 64) {
+        const __m512i bytes = _mm512_loadu_si512(src);
+        const uint64_t lf = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(LF));
+        unsigned take = 64;
+        // A '<' with kTagReach bytes of room or less behind it is the loop's.
+        if (lpEnd - lpBuf <= kTagReach + 64) {
+            const uint64_t lt = _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(LT));
+            take = static_cast<unsigned>(_tzcnt_u64(lt));
+        }
+        const uint64_t keep = ~lf & _bzhi_u64(~uint64_t{0}, take);
+        const unsigned written = static_cast<unsigned>(__builtin_popcountll(keep));
+        _mm512_mask_storeu_epi8(lpBuf, _bzhi_u64(~uint64_t{0}, written), _mm512_maskz_compress_epi8(keep, bytes));
+        src += take;
+        lpBuf += written;
+        if (take < 64) break;
+    }
+    srcRef = src;
+    lpBufRef = lpBuf;
+}
+
+namespace {
 
 template <bool judgeCR, bool counted, bool spaceTabs>
 __attribute__((target(PTX_VBMI2_TARGET), flatten)) uint8_t* markedVbmi2(ImportState* pState, uint8_t* lpBuf,

@@ -1,7 +1,8 @@
 // The kernel for processors with AVX-512 VBMI2 (x86-64 builds with GCC or
 // clang): the marked pass decides 64 bytes at a time from bit masks, every
 // CR of them included, and writes what they become with one compress and
-// one masked store; the other steps are the AVX2 kernel's.
+// one masked store; with every option off the LFs are compressed out in the
+// same way. The block conversion is the AVX2 kernel's.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,7 @@
 namespace ptx::filter {
 
 bool avx512Vbmi2Supported();
+void copyKeepingCRVbmi2(const uint8_t*& src, const uint8_t* srcEnd, uint8_t*& lpBuf, const uint8_t* lpEnd);
 // The eight instances of the marked pass, indexed by markedPassIndex.
 extern const MarkedPass markedPassesAvx512Vbmi2[8];
 

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "encoding/encoding_choice.h"
+#include "import/atomic_output.h"
 #include "module/dialog_source.h"
 #include "module/module_loader.h"
 #include "writers/token_writer.h"
@@ -25,9 +27,6 @@ struct ImportSettings {
     // line-end view, as the same file with CR LF line ends.
     bool unixLinesAsDos = true;
 };
-
-// Whether the import of path reads it through the line-end view.
-bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path);
 
 struct FileJob {
     std::string input;   // as the user named it (UTF-8)
@@ -51,11 +50,15 @@ struct FileResult {
     uint64_t textBytes = 0;  // text the filter delivered
     std::string message;     // for a person, naming the file; empty when imported
     std::string note;        // for a person: what the import took the file's encoding to be, if worth saying
+    bool unixLinesAsIs = false;  // its lines end in LF alone, and were read as they are (worth a warning)
     std::vector<RecordedMessage> dialogMessages;
 };
 
+// uncommitted: when given, an output that is complete is left there for the
+// caller to commit (and the result stands only if that succeeds), rather
+// than committed here.
 FileResult import_file(const FilterModule& module, const FileJob& job, const ImportSettings& settings,
-                       DialogSource& dialog);
+                       DialogSource& dialog, std::optional<AtomicOutput>* uncommitted = nullptr);
 
 // The last part of a path, for titles and output names.
 std::string base_name(const std::string& path);
