@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "dos_text.h"
+#include "encoding/code_page_lookup.h"
 #include "plaintx.h"
+#include "reflow/line_masks.h"
 #include "reflow/line_shape.h"
 #include "reflow/reflow_writer.h"
 #include "writers/token_writer.h"
@@ -71,6 +73,54 @@ BENCHMARK_TEMPLATE(BM_MeasureLine, reflow::measure_line_per_character, lines)
 BENCHMARK_TEMPLATE(BM_MeasureLine, reflow::measure_line, ascii_lines)->Name("reflow/measure_line/ascii");
 BENCHMARK_TEMPLATE(BM_MeasureLine, reflow::measure_line_per_character, ascii_lines)
     ->Name("reflow/measure_line_per_character/ascii");
+
+// The same lines as the file has them, code page 437 bytes, measured from
+// the bytes under each kernel of the line masks (a line the masks do not
+// read, with a tab or a control character, falls to the measure of every
+// character as the writer's does).
+const std::vector<std::string>& byte_lines() {
+    static const std::vector<std::string> ls = [] {
+        std::vector<std::string> out(1);
+        for (const char c : text()) {
+            if (c == '\r') continue;
+            if (c == '\n') out.emplace_back();
+            else out.back() += c;
+        }
+        return out;
+    }();
+    return ls;
+}
+
+void BM_MeasureLineBytes(benchmark::State& state) {
+    const reflow::LineMaskKernel& kernel = reflow::line_mask_kernels()[static_cast<std::size_t>(state.range(0))];
+    if (!kernel.supported()) {
+        state.SkipWithError("kernel not supported here");
+        return;
+    }
+    const reflow::LineMaskKernel& was = reflow::use_line_mask_kernel(kernel);
+    const reflow::ByteCharacters chars = reflow::byte_characters(*ptx::host::code_page_unicode(437));
+    std::size_t bytes = 0, quick = 0;
+    for (const auto& l : byte_lines()) {
+        bytes += l.size() + 2;
+        reflow::LineShape shape;
+        quick += reflow::measure_line_bytes({reinterpret_cast<const uint8_t*>(l.data()), l.size()}, chars, shape);
+    }
+    for (auto _ : state) {
+        for (const auto& l : byte_lines()) {
+            reflow::LineShape shape;
+            if (!reflow::measure_line_bytes({reinterpret_cast<const uint8_t*>(l.data()), l.size()}, chars, shape)) {
+                shape = reflow::measure_line_per_character(l);
+            }
+            benchmark::DoNotOptimize(shape);
+        }
+    }
+    reflow::use_line_mask_kernel(was);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.SetLabel(std::string(kernel.name));
+    state.counters["lines"] = static_cast<double>(byte_lines().size());
+    state.counters["from_masks"] = static_cast<double>(quick);
+}
+BENCHMARK(BM_MeasureLineBytes)->Name("reflow/measure_line_bytes")->DenseRange(0, 1);
 
 class NullWriter final : public ptx::host::TokenWriter {
 public:

@@ -196,7 +196,9 @@ struct NarrowScan {
 
 // The pass, with the scan that copies the plain bytes between two looks:
 // Scan::copy(src, srcEnd, lpBuf, lpEnd, runStop) in the manner of NarrowScan
-// above. A wide scan may copy a run of fewer than runStop spaces (whose end
+// above, and, where Scan has kWindows, Scan::windows(src, srcEnd, lpBuf,
+// lpEnd, b, threshold), which takes whole stretches with their decisions and
+// bookkeeping before each step. A wide scan may copy a run of fewer than runStop spaces (whose end
 // it sees in the block) as plain bytes: with spaces turned into tabs such a
 // run is written as its spaces, and while runs are counted one of one or
 // two spaces counts nothing (runStop is 3 then). Inlined into each kernel's
@@ -211,6 +213,12 @@ inline uint8_t* markedPass(ImportState* pState, uint8_t* lpBuf, uint8_t* lpEnd) 
     const int runStop = M::kSpaceTabs ? std::clamp<int>(threshold, 1, kLongestPlainRun + 1) : 3;
 
     while (src < srcEnd && lpBuf < lpEnd) {
+        // A scan that judges whole windows from their masks takes all it
+        // can first; the steps below take what it leaves.
+        if constexpr (requires { Scan::kWindows; }) {
+            Scan::template windows<M>(src, srcEnd, lpBuf, lpEnd, b, threshold);
+            if (src == srcEnd) break;
+        }
         // A space that goes on a run of the loop's needs its look.
         if (!(M::spacesMatter && *src == SP && b.lastChar == SP)) {
             const uint8_t* const from = src;

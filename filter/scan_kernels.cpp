@@ -4,6 +4,7 @@
 
 #include "avx2_kernels.h"
 #include "avx512_kernels.h"
+#include "avx512vbmi2_kernels.h"
 
 namespace ptx::filter {
 namespace {
@@ -11,6 +12,9 @@ namespace {
 bool always() { return true; }
 
 const ScanKernel kKernels[] = {
+#if defined(PTX_HAVE_AVX512VBMI2_KERNEL)
+    {"avx512vbmi2", avx512Vbmi2Supported, copyKeepingCRVbmi2, convertAvx2, markedPassesAvx512Vbmi2},
+#endif
 #if defined(PTX_HAVE_AVX512_KERNEL)
     {"avx512", avx512Supported, copyKeepingCRAvx2, convertAvx2, markedPassesAvx512},
 #endif

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "lf_expanders.h"
 #include "syscalls.h"
 
 namespace ptx::plat {
@@ -95,6 +96,17 @@ bool walk_from(int fd, LfPlace from, uint64_t target, LfPlace* out, bool* ended)
                 *ended = true;
                 break;
             }
+            // A chunk that ends at or before the target is passed whole:
+            // its view is as long as it plus its lone LFs.
+            const auto whole = static_cast<std::size_t>(n);
+            const uint64_t viewed = whole + active_lf_expander().lone_count(chunk, whole, p.afterCr);
+            if (target - p.view >= viewed) {
+                p.view += viewed;
+                p.raw += whole;
+                p.afterCr = chunk[whole - 1] == kCr;
+                i = n;
+                continue;
+            }
         }
         step(p, chunk[i++]);
     }
@@ -139,42 +151,14 @@ ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t
     const ssize_t n = produced < count ? ahead.peek(fd, want, &raw) : 0;
     if (n == ReadAhead::kNoBuffer) errno = ENOMEM;  // the view reads from the buffer alone
     if (n < 0) return -1;  // nothing consumed, the owed LF still owed
-    // Straight from the read-ahead: the runs between LFs copied whole, a CR
-    // put before each LF that no CR precedes. Each file byte gives one view
-    // byte or two, so as many as remain to fill never run short before the
-    // end of the file.
-    uint8_t* const o = out + produced;
-    std::size_t i = 0;
-    uint16_t len = 0;
-    bool afterCr = p.afterCr;
-    bool half = false;  // the last byte used is a lone LF of which only the CR fits
-    const auto avail = static_cast<std::size_t>(n);
-    while (i < avail && len < want) {
-        const std::size_t span = std::min<std::size_t>(avail - i, want - len);
-        const void* lf = std::memchr(raw + i, kLf, span);
-        const std::size_t plain = lf != nullptr ? static_cast<const uint8_t*>(lf) - (raw + i) : span;
-        std::memcpy(o + len, raw + i, plain);
-        len = static_cast<uint16_t>(len + plain);
-        i += plain;
-        if (plain > 0) afterCr = raw[i - 1] == kCr;
-        if (lf == nullptr) break;
-        ++i;  // the LF
-        if (!afterCr) {
-            o[len++] = kCr;
-            if (len == want) {
-                half = true;
-                break;
-            }
-        }
-        o[len++] = kLf;
-        afterCr = false;
-    }
-    ahead.consume(static_cast<uint32_t>(i));
-    produced = static_cast<uint16_t>(produced + len);
-    p.raw += i;
-    p.view += len;
-    p.afterCr = afterCr && !half;
-    p.pendingLf = half;
+    // Straight from the read-ahead into the caller's buffer.
+    const LfExpanded e = active_lf_expander().expand(raw, static_cast<std::size_t>(n), out + produced, want, p.afterCr);
+    ahead.consume(static_cast<uint32_t>(e.taken));
+    produced = static_cast<uint16_t>(produced + e.written);
+    p.raw += e.taken;
+    p.view += e.written;
+    p.afterCr = e.afterCr;
+    p.pendingLf = e.half;
     view.lastRead = view.at;
     view.at = p;
     return produced;

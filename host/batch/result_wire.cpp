@@ -31,6 +31,7 @@ std::string encode_result(uint32_t index, const FileResult& r) {
     put_u64(s, r.textBytes);
     put_str(s, r.message);
     put_str(s, r.note);
+    put_u32(s, r.unixLinesAsIs ? 1 : 0);
     put_u32(s, static_cast<uint32_t>(r.dialogMessages.size()));
     for (const auto& m : r.dialogMessages) {
         put_str(s, m.caption);
@@ -52,6 +53,7 @@ bool decode_result(const std::string& s, uint32_t* index, FileResult* r) {
     r->textBytes = in.get<uint64_t>();
     r->message = in.str();
     r->note = in.str();
+    r->unixLinesAsIs = in.get<uint32_t>() != 0;
     const auto n = in.get<uint32_t>();
     for (uint32_t i = 0; in.ok && i < n; ++i) {
         RecordedMessage m;

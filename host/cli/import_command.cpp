@@ -65,21 +65,14 @@ int run_import_command(const CommandLine& cl) {
     unsigned workers = cl.jobs;
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
 
-    uint64_t totalBytes = 0;
-    for (const auto& job : jobs) {
-        std::error_code ec;
-        const auto size = fs::file_size(job.input, ec);
-        if (!ec) totalBytes += size;
-    }
     const bool several = jobs.size() > 1;
-    ProgressBar progress(jobs.size(), totalBytes, several);
+    ProgressBar progress(jobs.size(), plan.inputBytes, several);
     for (const auto& m : plan.unreadable) progress.message("plaintx: " + printable(m));
     const BatchOutcome outcome =
         run_batch(*module, jobs, settings, *dialog, workers, [&](const FileJob& job, const FileResult& r) {
             if (!r.note.empty()) progress.message("plaintx: " + printable(job.input + ": " + r.note));
             if (!r.message.empty() && r.outcome != Outcome::InvalidOptions) progress.message("plaintx: " + printable(r.message));
-            if (r.outcome == Outcome::Imported && has_unix_line_ends(job.input) &&
-                !reads_unix_lines_as_dos(module->api(), settings, job.input)) {
+            if (r.outcome == Outcome::Imported && r.unixLinesAsIs) {
                 progress.message("plaintx: " + printable(unix_line_ends_warning(job.input)));
             }
             progress.advance(r.inputBytes);

@@ -162,8 +162,9 @@ int preview_one(const FilterModule& module, const CommandLine& cl, const Convers
         return kExitFailed;
     }
     if (!encoding.note.empty()) say(name + ": " + encoding.note);
-    const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && has_unix_line_ends(name);
-    if (!lfView && has_unix_line_ends(name)) say(unix_line_ends_warning(name));
+    const bool unixLines = has_unix_line_ends(name);
+    const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && unixLines;
+    if (!lfView && unixLines) say(unix_line_ends_warning(name));
     const LineEndViewDuring view(api, lfView);
     UserInstallation installed(api, dialog->begin_import(), nullptr, nullptr);
     ImportSession session(api);

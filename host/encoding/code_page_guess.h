@@ -21,6 +21,7 @@ struct CodePageGuess {
     bool byteOrderMark = false;  // UTF-8 with its mark
     bool utf16 = false;          // a UTF-16 text (the filter cannot read it)
     uint16_t close = 0;          // a page that read the bytes about as well as 437, when it stayed 437
+    bool operator==(const CodePageGuess&) const = default;
 };
 
 // sample: the file's first bytes; complete: the sample is the whole file.

@@ -1,12 +1,7 @@
 #include "encoding/encoding_choice.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <vector>
-
 #include "encoding/code_page_guess.h"
+#include "import/file_head.h"
 #include "module/module_loader.h"
 
 namespace ptx::host {
@@ -27,26 +22,6 @@ EncodingChoice dos_choice(uint16_t codePage, bool ansi) {
     c.moduleOem = codePage;
     c.moduleAnsi = c.text.ansiCodePage;
     return c;
-}
-
-// The file's first bytes; empty when it cannot be read (the import then
-// says why).
-std::vector<uint8_t> first_bytes(const std::string& path, bool* complete) {
-    std::vector<uint8_t> bytes(kGuessSample);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    std::size_t n = 0;
-    if (fd >= 0) {
-        while (n < bytes.size()) {
-            const ssize_t r = ::read(fd, bytes.data() + n, bytes.size() - n);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) break;
-            n += static_cast<std::size_t>(r);
-        }
-        ::close(fd);
-    }
-    *complete = n < bytes.size();
-    bytes.resize(n);
-    return bytes;
 }
 
 std::string page_name(uint16_t codePage) {
@@ -83,11 +58,14 @@ EncodingChoice windows_choice(bool ansi) {
 }
 
 EncodingChoice choose_encoding(const std::string& path, const CodePageRequest& request) {
+    if (request.codePage != 0) return choose_encoding(FileHead{}, request);
+    return choose_encoding(read_file_head(path, kGuessSample), request);
+}
+
+EncodingChoice choose_encoding(const FileHead& head, const CodePageRequest& request) {
     if (request.codePage == 1252) return windows_choice(request.ansi);
     if (request.codePage != 0) return dos_choice(request.codePage, request.ansi);
-    bool complete = false;
-    const std::vector<uint8_t> sample = first_bytes(path, &complete);
-    const CodePageGuess guess = guess_code_page(sample, complete);
+    const CodePageGuess guess = guess_code_page(head.bytes, head.complete);
     if (guess.utf16) {
         EncodingChoice c = dos_choice(437, request.ansi);
         c.refusal = "UTF-16 text, which the filter cannot read: convert it to UTF-8 first "

@@ -12,6 +12,7 @@
 namespace ptx::host {
 
 struct FilterApi;
+struct FileHead;
 
 struct CodePageRequest {
     uint16_t codePage = 0;  // a DOS code page (--codepage N); 0: guess (--codepage auto)
@@ -28,6 +29,9 @@ struct EncodingChoice {
 };
 
 EncodingChoice choose_encoding(const std::string& path, const CodePageRequest& request);
+// The same from the file's first bytes, as read_file_head gives them (at
+// least kGuessSample of them, when the guess is asked for).
+EncodingChoice choose_encoding(const FileHead& head, const CodePageRequest& request);
 
 // Sets the module's OEM/ANSI pair for one import and puts the default back
 // afterwards. A module that cannot be told keeps 437 -> 1252, and the choice

@@ -70,9 +70,14 @@ bool unnamed_files_allowed() {
 
 }  // namespace
 
-std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool replace, std::string* error) {
+std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool replace, std::string* error,
+                                                 const FileState* input) {
     struct stat st{};
     const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && input != nullptr && st.st_dev == input->device && st.st_ino == input->inode) {
+        *error = "the output " + target + " is the input file";
+        return std::nullopt;
+    }
     if ((exists && S_ISDIR(st.st_mode)) || (!target.empty() && target.back() == '/')) {
         *error = target + " is a directory: name the output file, or use --output-dir DIR";
         return std::nullopt;
@@ -88,6 +93,18 @@ std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool
     // The folder may not exist yet; the nearest one that does is on the file
     // system the output will be on.
     const std::string dir = nearest_existing_dir(folder_of(target));
+    const bool folderExists = dir == fs::path(folder_of(target)).lexically_normal().string();
+    if (unnamed_files_allowed()) {
+        // A new output gets the permissions any new file gets (the umask
+        // applied by the kernel); a replaced one keeps those of the old.
+        const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd >= 0) {
+            if (exists) ::fchmod(fd, st.st_mode & 07777);
+            return AtomicOutput(target, std::string(), fd, replace, folderExists);
+        }
+    }
+    // A named temporary file is readable by its owner alone until it is
+    // complete.
     mode_t mode = 0666;
     if (exists) {
         mode = st.st_mode & 07777;
@@ -95,13 +112,6 @@ std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool
         const mode_t mask = ::umask(0);
         ::umask(mask);
         mode &= ~mask;
-    }
-    if (unnamed_files_allowed()) {
-        const int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd >= 0) {
-            ::fchmod(fd, mode);
-            return AtomicOutput(target, std::string(), fd, replace);
-        }
     }
     std::string temp = partial_name(dir, target);
     int fd = -1;
@@ -124,11 +134,15 @@ std::optional<AtomicOutput> AtomicOutput::create(const std::string& target, bool
         return std::nullopt;
     }
     ::fchmod(fd, mode);
-    return AtomicOutput(target, std::move(temp), fd, replace);
+    return AtomicOutput(target, std::move(temp), fd, replace, folderExists);
 }
 
 AtomicOutput::AtomicOutput(AtomicOutput&& other) noexcept
-    : target_(std::move(other.target_)), temp_(std::move(other.temp_)), fd_(other.fd_), replace_(other.replace_) {
+    : target_(std::move(other.target_)),
+      temp_(std::move(other.temp_)),
+      fd_(other.fd_),
+      replace_(other.replace_),
+      folderExists_(other.folderExists_) {
     other.fd_ = -1;
     other.temp_.clear();
 }
@@ -148,11 +162,18 @@ AtomicOutput::~AtomicOutput() { discard(); }
 
 bool AtomicOutput::link_unnamed(std::string* error) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-    auto link_as = [&](const std::string& name) {
+    auto link_once = [&](const std::string& name) {
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return errno;
         // Without /proc only a privileged process can name the file.
         return ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0 ? 0 : errno;
+    };
+    auto link_as = [&](const std::string& name) {
+        const int e = link_once(name);
+        // The folder was there when the output was begun, and has gone.
+        std::string ignored;
+        if (e == ENOENT && folderExists_ && make_output_dir(folder_of(target_), &ignored)) return link_once(name);
+        return e;
     };
     if (!replace_) {
         // A link never replaces: a file of that name that appeared while the
@@ -212,7 +233,10 @@ bool AtomicOutput::commit(std::string* error) {
         discard();
         return false;
     }
-    if (!make_output_dir(folder_of(target_), error)) {
+    // The folder is made only for an output that is complete; one that was
+    // there when the output was begun is looked for again only if it has
+    // gone by the time the output is named.
+    if (!folderExists_ && !make_output_dir(folder_of(target_), error)) {
         discard();
         return false;
     }

@@ -11,13 +11,17 @@
 #include <optional>
 #include <string>
 
+#include "import/file_state.h"
+
 namespace ptx::host {
 
 class AtomicOutput {
 public:
     // replace: an existing file of that name may be replaced (--force). The
-    // output's folder need not exist: it is made at the commit.
-    static std::optional<AtomicOutput> create(const std::string& target, bool replace, std::string* error);
+    // output's folder need not exist: it is made at the commit. input: the
+    // state of the file the output is made from, which it must not be.
+    static std::optional<AtomicOutput> create(const std::string& target, bool replace, std::string* error,
+                                              const FileState* input = nullptr);
 
     AtomicOutput(AtomicOutput&& other) noexcept;
     AtomicOutput& operator=(AtomicOutput&&) = delete;
@@ -31,8 +35,8 @@ public:
     bool commit(std::string* error);
 
 private:
-    AtomicOutput(std::string target, std::string temp, int fd, bool replace)
-        : target_(std::move(target)), temp_(std::move(temp)), fd_(fd), replace_(replace) {}
+    AtomicOutput(std::string target, std::string temp, int fd, bool replace, bool folderExists)
+        : target_(std::move(target)), temp_(std::move(temp)), fd_(fd), replace_(replace), folderExists_(folderExists) {}
     bool link_unnamed(std::string* error);
     bool rename_named(std::string* error);
     void discard();
@@ -41,6 +45,7 @@ private:
     std::string temp_;  // the hidden temporary file; empty for an unnamed one
     int fd_ = -1;
     bool replace_ = false;
+    bool folderExists_ = false;  // the output's folder was there when the output was begun
 };
 
 }  // namespace ptx::host

@@ -11,8 +11,12 @@ std::optional<FileState> file_state(const std::string& path) {
     s.mode = st.st_mode;
     s.size = static_cast<uint64_t>(st.st_size);
     s.mtime = st.st_mtim;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
     return s;
 }
+
+bool same_file(const FileState& a, const FileState& b) { return a.device == b.device && a.inode == b.inode; }
 
 std::optional<std::string> file_change(const std::optional<FileState>& before,
                                        const std::optional<FileState>& after) {

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "import/atomic_output.h"
+#include "encoding/code_page_guess.h"
+#include "import/file_head.h"
 #include "import/file_state.h"
 #include "import/file_name_arrangement.h"
 #include "import/line_end_check.h"
@@ -27,10 +29,6 @@ std::string base_name(const std::string& path) {
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     const auto slash = p.find_last_of('/');
     return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
-bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path) {
-    return settings.unixLinesAsDos && api.setLfView != nullptr && has_unix_line_ends(path);
 }
 
 namespace {
@@ -84,12 +82,6 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
     }
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa{}, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 }  // namespace
 
 FileResult import_file(const FilterModule& module, const FileJob& job, const ImportSettings& settings,
@@ -108,15 +100,17 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const bool toFile = job.format != OutputFormat::Discard && !toStdout;
     std::optional<AtomicOutput> output;
     if (toFile) {
-        if (same_file(job.input, job.output)) return failure(name + ": the output " + job.output + " is the input file");
         std::string error;
-        auto created = AtomicOutput::create(job.output, settings.force, &error);
+        auto created = AtomicOutput::create(job.output, settings.force, &error, before ? &*before : nullptr);
         if (!created) return failure(name + ": " + error);
         output.emplace(std::move(*created));
     }
 
     const FilterApi& api = module.api();
-    EncodingChoice encoding = choose_encoding(name, settings.codePage);
+    // The file's first bytes, read once for the code-page guess and the look
+    // at its line ends.
+    const FileHead head = read_file_head(name, settings.codePage.codePage == 0 ? kGuessSample : kLineEndSample);
+    EncodingChoice encoding = choose_encoding(head, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);
     // The module reads the name in its pair's ANSI code page.
@@ -129,10 +123,13 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
                                prompt);
     // The person said Cancel when asked for the file's disk.
     auto prompt_cancelled = [prompt] { return prompt != nullptr && prompt->cancelled(); };
-    const LineEndViewDuring lfView(api, reads_unix_lines_as_dos(api, settings, job.input));
+    const bool unixLines = has_unix_line_ends(head.bytes);
+    const bool viewed = unixLines && settings.unixLinesAsDos && api.setLfView != nullptr;
+    const LineEndViewDuring lfView(api, viewed);
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;
+    result.unixLinesAsIs = unixLines && !viewed;
     const uint16_t status = session.open(arranged->ansi());
     dialog.end_import();
     result.dialogMessages = dialog.messages();

@@ -26,9 +26,6 @@ struct ImportSettings {
     bool unixLinesAsDos = true;
 };
 
-// Whether the import of path reads it through the line-end view.
-bool reads_unix_lines_as_dos(const FilterApi& api, const ImportSettings& settings, const std::string& path);
-
 struct FileJob {
     std::string input;   // as the user named it (UTF-8)
     std::string output;  // a path, "-" for standard output; unused by Discard
@@ -51,6 +48,7 @@ struct FileResult {
     uint64_t textBytes = 0;  // text the filter delivered
     std::string message;     // for a person, naming the file; empty when imported
     std::string note;        // for a person: what the import took the file's encoding to be, if worth saying
+    bool unixLinesAsIs = false;  // its lines end in LF alone, and were read as they are (worth a warning)
     std::vector<RecordedMessage> dialogMessages;
 };
 

@@ -105,7 +105,9 @@ bool plan_imports(const CommandLine& cl, ImportPlan* plan, std::string* error) {
     std::set<FileId> inputIds;
     for (const auto& in : inputs) {
         struct stat st{};
-        if (::stat(in.path.c_str(), &st) == 0) inputIds.insert({st.st_dev, st.st_ino});
+        if (::stat(in.path.c_str(), &st) != 0) continue;
+        inputIds.insert({st.st_dev, st.st_ino});
+        if (S_ISREG(st.st_mode)) plan->inputBytes += static_cast<uint64_t>(st.st_size);
     }
 
     std::map<std::string, std::string> taken;  // output -> the input it belongs to

@@ -18,6 +18,7 @@ std::string output_name(const std::string& inputName, OutputFormat format);
 struct ImportPlan {
     std::vector<FileJob> jobs;
     std::vector<std::string> unreadable;  // directories --recursive could not read, as messages
+    uint64_t inputBytes = 0;              // the size of every input that is a regular file
 };
 
 // Returns false (with *error, a usage error) when the command line asks for

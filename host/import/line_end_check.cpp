@@ -1,19 +1,18 @@
 #include "import/line_end_check.h"
 
 #include <algorithm>
-#include <array>
-#include <fstream>
+
+#include "import/file_head.h"
 
 namespace ptx::host {
 
-bool has_unix_line_ends(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::array<char, 4096> head{};
-    in.read(head.data(), head.size());
-    const char* const begin = head.data();
-    const char* const end = begin + in.gcount();
-    return std::find(begin, end, '\n') != end && std::find(begin, end, '\r') == end;
+bool has_unix_line_ends(std::span<const uint8_t> head) {
+    const auto sample = head.first(std::min(head.size(), kLineEndSample));
+    return std::find(sample.begin(), sample.end(), '\n') != sample.end() &&
+           std::find(sample.begin(), sample.end(), '\r') == sample.end();
 }
+
+bool has_unix_line_ends(const std::string& path) { return has_unix_line_ends(read_file_head(path, kLineEndSample).bytes); }
 
 std::string unix_line_ends_warning(const std::string& name) {
     return name +

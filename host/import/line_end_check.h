@@ -5,12 +5,20 @@
 // the person should hear about rather than find out in the document.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace ptx::host {
 
+// How much of the start of a file the look takes in.
+inline constexpr std::size_t kLineEndSample = 4096;
+
 // True when the start of the file holds line feeds but no carriage return.
 bool has_unix_line_ends(const std::string& path);
+// The same, from the file's first bytes (only the first kLineEndSample count).
+bool has_unix_line_ends(std::span<const uint8_t> head);
 
 // The warning for such a file, naming it.
 std::string unix_line_ends_warning(const std::string& name);

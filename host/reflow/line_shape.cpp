@@ -4,10 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace ptx::host::reflow {
 
 
@@ -121,17 +117,8 @@ bool is_closer(char32_t c) { return c == U')' || c == U']' || c == U'"' || c == 
 
 namespace {
 
-// What a character is, as the measures below ask it: one lookup per
-// character for ASCII, the functions above for the rest.
-enum CharClass : uint8_t {
-    kLetter = 1,
-    kUpper = 2,
-    kDigit = 4,
-    kRuleSign = 8,
-    kBox = 16,
-    kSign = 32,  // takes part in the code and key signs: ; ( : = / * - > & | . , { }
-};
-
+// What a character is, as the measures below ask it (line_masks.h): one
+// lookup per character for ASCII, the functions above for the rest.
 uint8_t classify_slow(char32_t c) {
     uint8_t k = 0;
     if (is_letter(c)) k |= kLetter;
@@ -395,158 +382,67 @@ LineShape measure_line_per_character(std::string_view s) {
 
 namespace {
 
-// The quick path reads a line of printable ASCII (no tab, no control
-// character) of up to kQuickMax bytes: there each byte is one column, and
-// what the measures ask of the bytes can be taken for all of them at once,
-// as bit masks, one bit a column.
-constexpr std::size_t kQuickMax = 256;
-constexpr std::size_t kQuickWords = kQuickMax / 64;
-
-struct Columns {
-    // One word more than the line can fill, always zero: a search that runs
-    // off the line's end finds a column without text there.
-    uint64_t w[kQuickWords + 1];  // line_masks fills every word
-
-    bool test(std::size_t i) const { return (w[i / 64] >> (i % 64)) & 1; }
-    // The first set column at or after i (kQuickMax + 64 if none).
-    std::size_t next(std::size_t i) const {
-        std::size_t k = i / 64;
-        uint64_t x = w[k] & (~uint64_t{0} << (i % 64));
-        while (x == 0) {
-            if (++k > kQuickWords) return (kQuickWords + 1) * 64;
-            x = w[k];
-        }
-        return k * 64 + static_cast<std::size_t>(std::countr_zero(x));
+ByteCharacters make_ascii_characters() {
+    ByteCharacters t;
+    for (std::size_t b = 0; b < 256; ++b) {
+        t.code[b] = static_cast<char32_t>(b);
+        t.classes.of[b] = b < 0x20 || b >= 0x80 ? kUnread : b == ' ' ? 0 : kVisible | kAscii[b];
     }
-    // The first clear column at or after i.
-    std::size_t next_clear(std::size_t i) const {
-        std::size_t k = i / 64;
-        uint64_t x = ~w[k] & (~uint64_t{0} << (i % 64));
-        while (x == 0) x = ~w[++k];  // the last word is clear
-        return k * 64 + static_cast<std::size_t>(std::countr_zero(x));
-    }
-    // The last set column before i, or -1.
-    long prev(std::size_t i) const {
-        if (i == 0) return -1;
-        --i;
-        long k = static_cast<long>(i / 64);
-        uint64_t x = w[k] & (~uint64_t{0} >> (63 - i % 64));
-        while (x == 0) {
-            if (--k < 0) return -1;
-            x = w[k];
-        }
-        return k * 64 + 63 - std::countl_zero(x);
-    }
-    uint32_t count() const {
-        uint32_t c = 0;
-        for (const uint64_t x : w) c += static_cast<uint32_t>(std::popcount(x));
-        return c;
-    }
-};
-
-struct LineMasks {
-    Columns visible, letter, upper, digit;
-    // How many columns of each, and how many words begin.
-    uint32_t visibleCount = 0, letterCount = 0, upperCount = 0, digitCount = 0, wordCount = 0;
-};
-
-// The masks of buf[0, n), n a multiple of 16; false when a byte is a
-// control character or not ASCII.
-bool line_masks(const unsigned char* buf, std::size_t n, LineMasks& m) {
-#if defined(__SSE2__)
-    // Each count in a byte of its own, 16 lines of bytes at most per lane.
-    __m128i visible = _mm_setzero_si128(), letter = visible, upper = visible, digit = visible, starts = visible;
-    __m128i before = visible;  // the previous 16 bytes' visible flags
-    for (std::size_t j = 0; j < n; j += 16) {
-        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(buf + j));
-        // Bytes from 0x80 are negative as signed: below 0x20 then catches them too.
-        if (_mm_movemask_epi8(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20))) != 0) return false;
-        const auto in = [&](char lo, char hi) {
-            return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(lo - 1))),
-                                 _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(hi + 1))));
-        };
-        const __m128i vis = _mm_xor_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), _mm_set1_epi8(-1));
-        const __m128i up = in('A', 'Z');
-        const __m128i let = _mm_or_si128(up, in('a', 'z'));
-        const __m128i dig = in('0', '9');
-        const __m128i start = _mm_andnot_si128(_mm_or_si128(_mm_slli_si128(vis, 1), _mm_srli_si128(before, 15)), vis);
-        before = vis;
-        visible = _mm_sub_epi8(visible, vis);
-        letter = _mm_sub_epi8(letter, let);
-        upper = _mm_sub_epi8(upper, up);
-        digit = _mm_sub_epi8(digit, dig);
-        starts = _mm_sub_epi8(starts, start);
-        const std::size_t k = j / 64, at = j % 64;
-        const auto bits = [](__m128i v) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))); };
-        if (at == 0) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
-        m.visible.w[k] |= bits(vis) << at;
-        m.upper.w[k] |= bits(up) << at;
-        m.letter.w[k] |= bits(let) << at;
-        m.digit.w[k] |= bits(dig) << at;
-    }
-    for (std::size_t k = (n + 63) / 64; k <= kQuickWords; ++k) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
-    const auto sum = [](__m128i v) {
-        const __m128i s = _mm_sad_epu8(v, _mm_setzero_si128());
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(s) + _mm_cvtsi128_si32(_mm_srli_si128(s, 8)));
-    };
-    m.visibleCount = sum(visible);
-    m.letterCount = sum(letter);
-    m.upperCount = sum(upper);
-    m.digitCount = sum(digit);
-    m.wordCount = sum(starts);
-#else
-    for (std::size_t k = 0; k <= kQuickWords; ++k) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
-    for (std::size_t j = 0; j < n; ++j) {
-        const unsigned char b = buf[j];
-        if (b < 0x20 || b >= 0x80) return false;
-        const uint64_t bit = uint64_t{1} << (j % 64);
-        const std::size_t k = j / 64;
-        if (b != ' ') m.visible.w[k] |= bit;
-        if (kAscii[b] & kUpper) m.upper.w[k] |= bit;
-        if (kAscii[b] & kLetter) m.letter.w[k] |= bit;
-        if (kAscii[b] & kDigit) m.digit.w[k] |= bit;
-    }
-    m.visibleCount = m.visible.count();
-    m.letterCount = m.letter.count();
-    m.upperCount = m.upper.count();
-    m.digitCount = m.digit.count();
-    m.wordCount = 0;
-    for (std::size_t j = 0; j < n; ++j) m.wordCount += buf[j] != ' ' && (j == 0 || buf[j - 1] == ' ');
-#endif
-    return true;
+    return t;
 }
 
+}  // namespace
+
+const ByteCharacters& ascii_characters() {
+    static const ByteCharacters t = make_ascii_characters();
+    return t;
+}
+
+ByteCharacters byte_characters(std::span<const char32_t, 256> code) {
+    ByteCharacters t = make_ascii_characters();
+    for (std::size_t b = 0x80; b < 256; ++b) {
+        const char32_t c = code[b];
+        // A byte read as ASCII or as no character at all is left to the
+        // measure of every character.
+        if (c < 0x80 || c > 0x10FFFF) continue;
+        t.code[b] = c;
+        t.classes.of[b] = kVisible | classify_slow(c);
+    }
+    return t;
+}
+
+namespace {
+
 // Fills in shape, which comes in blank; false, and shape untouched, where
-// the line is not one the quick path reads.
-bool measure_quick(std::string_view s, LineShape& shape) {
-    const std::size_t n = s.size();
-    if (n == 0 || n > kQuickMax) return false;
-    alignas(16) unsigned char buf[kQuickMax];
-    const std::size_t padded = (n + 15) / 16 * 16;
-    std::memcpy(buf, s.data(), n);
-    std::memset(buf + n, ' ', padded - n);  // spaces: no text, no gap inside the line
+// the line is not one the masks read. Each byte is one column there, and
+// what the measures ask of the line can be taken for all its columns at
+// once, from the masks.
+bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& chars, LineShape& shape) {
+    if (n == 0 || n > kMaskColumns) return false;
     LineMasks m;
-    if (!line_masks(buf, padded, m)) return false;
+    if (!line_masks(buf, n, chars.classes, m)) return false;
+    const auto& code = chars.code;
+    const auto& cls = chars.classes.of;
 
     const uint32_t visible = m.visibleCount;
     if (visible == 0) return true;
     const std::size_t indent = m.visible.next(0);
-    const std::size_t end = static_cast<std::size_t>(m.visible.prev(padded)) + 1;
+    const std::size_t end = static_cast<std::size_t>(m.visible.prev(n)) + 1;
     const uint32_t words = m.wordCount;
     // The first word, up to the first space after it.
     const std::size_t firstEnd = m.visible.next_clear(indent);
     char32_t token[kTokenMax]{};
     const std::size_t tokenLen = std::min(firstEnd - indent, kTokenMax);
     const bool tokenTooLong = firstEnd - indent > kTokenMax;
-    for (std::size_t k = 0; k < tokenLen; ++k) token[k] = buf[indent + k];
+    for (std::size_t k = 0; k < tokenLen; ++k) token[k] = code[buf[indent + k]];
 
     shape.blank = false;
     shape.indent = static_cast<uint16_t>(indent);
     shape.end = static_cast<uint16_t>(end);
-    shape.first = buf[indent];
-    shape.last = buf[end - 1];
+    shape.first = code[buf[indent]];
+    shape.last = code[buf[end - 1]];
     const long before = m.visible.prev(end - 1);
-    shape.beforeLast = before >= 0 ? buf[before] : 0;
+    shape.beforeLast = before >= 0 ? code[buf[before]] : 0;
     shape.lastAttached = before >= 0 && static_cast<std::size_t>(before) == end - 2;
     shape.firstWord = static_cast<uint16_t>(firstEnd - indent);
     shape.visible = static_cast<uint16_t>(visible);
@@ -566,7 +462,7 @@ bool measure_quick(std::string_view s, LineShape& shape) {
             uint64_t space = ~m.visible.w[k];
             if (k * 64 + 64 > end) space &= end <= k * 64 ? 0 : ~uint64_t{0} >> (64 - (end - k * 64));
             if (k * 64 < indent) space &= indent >= k * 64 + 64 ? 0 : ~uint64_t{0} << (indent - k * 64);
-            const uint64_t nextSpace = (space >> 1) | (k < kQuickWords ? (~m.visible.w[k + 1] & 1) << 63 : 0);
+            const uint64_t nextSpace = (space >> 1) | (k < kMaskWords ? (~m.visible.w[k + 1] & 1) << 63 : 0);
             const uint64_t prevSpace = (space << 1) | (k > 0 && k * 64 - 1 >= indent ? (~m.visible.w[k - 1] >> 63) : 0);
             uint64_t runs = space & nextSpace & ~prevSpace;
             while (runs != 0) {
@@ -587,8 +483,8 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     }
 
     // The signs, one at a time: they are few.
-    uint32_t ruleSigns = 0;
-    bool code = false, identParen = false, pointer = false;
+    uint32_t ruleSigns = 0, box = 0;
+    bool isCode = false, identParen = false, pointer = false;
     bool keySearch = true, notKey = false;
     int keyWordsBefore = 0;
     std::size_t keyCol = 0;
@@ -597,26 +493,29 @@ bool measure_quick(std::string_view s, LineShape& shape) {
         while (signs != 0) {
             const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(signs));
             signs &= signs - 1;
-            const unsigned char c = buf[p];
-            const uint8_t cls = kAscii[c];
-            if (cls & kRuleSign) ++ruleSigns;
-            if (!(cls & kSign)) continue;
+            const uint8_t kind = cls[buf[p]];
+            if (kind & kRuleSign) ++ruleSigns;
+            if (kind & kBox) ++box;
+            if (!(kind & kSign)) continue;
+            const char32_t c = code[buf[p]];
             const bool spaceBefore = p > 0 && buf[p - 1] == ' ';
             const bool twoSpaces = p >= 2 && spaceBefore && buf[p - 2] == ' ';
-            char32_t prev = 0;
-            if (p > indent) prev = spaceBefore ? buf[m.visible.prev(p)] : buf[p - 1];
-            if (c == ';' && (twoSpaces || p == indent)) code = true;
-            if (c == '*' && (kAscii[prev] & kLetter) && p + 1 < n &&
+            uint8_t prevByte = 0;
+            if (p > indent) prevByte = spaceBefore ? buf[m.visible.prev(p)] : buf[p - 1];
+            const char32_t prev = p > indent ? code[prevByte] : 0;
+            const uint8_t prevKind = p > indent ? cls[prevByte] : 0;
+            if (c == ';' && (twoSpaces || p == indent)) isCode = true;
+            if (c == '*' && (prevKind & kLetter) && p + 1 < n &&
                 (buf[p + 1] == ' ' || buf[p + 1] == ')' || buf[p + 1] == '*' || buf[p + 1] == ',')) {
                 pointer = true;
             }
-            if (c == '(' && !spaceBefore && ((kAscii[prev] & (kLetter | kDigit)) || prev == '_')) identParen = true;
+            if (c == '(' && !spaceBefore && ((prevKind & (kLetter | kDigit)) || prev == '_')) identParen = true;
             if ((prev == '/' && c == '*') || (prev == '*' && c == '/') || (prev == ':' && c == '=') ||
                 (prev == '=' && c == '=') || c == '{' || c == '}' || (prev == '-' && c == '>') ||
                 (prev == '&' && c == '&') || (prev == '|' && c == '|')) {
-                code = true;
+                isCode = true;
             }
-            if (c == '|' && p > indent && shape.barCount < LineShape::kMaxBars) {
+            if ((c == U'|' || c == U'\u2502' || c == U'\u2551') && p > indent && shape.barCount < LineShape::kMaxBars) {
                 shape.bars[shape.barCount++] = static_cast<uint16_t>(p);
             }
             if (keySearch && (c == ':' || c == '=')) {
@@ -628,7 +527,6 @@ bool measure_quick(std::string_view s, LineShape& shape) {
                     // The words begun up to the sign, the first not counted.
                     uint32_t begun = 0;
                     for (std::size_t j = 0; j <= k; ++j) {
-                        // Words begin where text follows a space (or the line's start).
                         const uint64_t carry = j > 0 ? m.visible.w[j - 1] >> 63 : 0;
                         uint64_t x = m.visible.w[j] & ~((m.visible.w[j] << 1) | carry);
                         if (j == k) x &= ~uint64_t{0} >> (63 - p % 64);
@@ -646,6 +544,7 @@ bool measure_quick(std::string_view s, LineShape& shape) {
     const uint32_t alnum = letters + m.digitCount;
     shape.letters = static_cast<uint16_t>(letters);
     shape.upper = static_cast<uint16_t>(m.upperCount);
+    shape.boxChars = static_cast<uint8_t>(std::min<uint32_t>(box, 255));
 
     // Runs of one sign, counted only where a rule line may stand.
     const auto run_before = [&](std::size_t at, uint32_t enough) {
@@ -653,7 +552,7 @@ bool measure_quick(std::string_view s, LineShape& shape) {
         long q = static_cast<long>(at);
         while (run < enough) {
             const long r = m.visible.prev(static_cast<std::size_t>(q));
-            if (r < 0 || buf[r] != buf[at]) break;
+            if (r < 0 || code[buf[r]] != code[buf[at]]) break;
             ++run;
             q = r;
         }
@@ -665,11 +564,12 @@ bool measure_quick(std::string_view s, LineShape& shape) {
             ruleLine = true;
         } else if (alnum * 3 < visible && ruleSigns * 2 >= visible) {
             uint32_t run = 0;
-            unsigned char prevc = 0;
+            char32_t prevc = 0;
             for (std::size_t p = m.visible.next(0); p < end; p = m.visible.next(p + 1)) {
-                run = buf[p] == prevc ? run + 1 : 1;
-                prevc = buf[p];
-                if (run >= 3 && !(kAscii[buf[p]] & (kLetter | kDigit))) {
+                const char32_t c = code[buf[p]];
+                run = c == prevc ? run + 1 : 1;
+                prevc = c;
+                if (run >= 3 && !(cls[buf[p]] & (kLetter | kDigit))) {
                     ruleLine = true;
                     break;
                 }
@@ -677,19 +577,19 @@ bool measure_quick(std::string_view s, LineShape& shape) {
         }
     }
     shape.ruleLine = ruleLine;
-    shape.endsInRule = !ruleLine && (kAscii[shape.last] & kRuleSign) && shape.last != U'.' && run_before(end - 1, 3) >= 3;
+    shape.endsInRule = !ruleLine && (cls[buf[end - 1]] & kRuleSign) && shape.last != U'.' && run_before(end - 1, 3) >= 3;
     shape.framed = visible >= 3 && shape.first == shape.last && is_frame_sign(shape.first) && words >= 2;
     if (token[0] == U'#' && tokenLen >= 3 && !tokenTooLong) {
         bool word = true;
         for (std::size_t k = 1; k < tokenLen; ++k) word &= is_letter(token[k]);
-        code |= word;
+        isCode |= word;
     }
-    if (shape.last == U'{' || shape.last == U'}') code = true;
-    if (pointer && words <= 4) code = true;
-    if (shape.last == U';' && (words <= 4 || identParen || shape.beforeLast == U')')) code = true;
+    if (shape.last == U'{' || shape.last == U'}') isCode = true;
+    if (pointer && words <= 4) isCode = true;
+    if (shape.last == U';' && (words <= 4 || identParen || shape.beforeLast == U')')) isCode = true;
     shape.openCall = identParen && (shape.last == U',' || shape.last == U'(');
     shape.fileName = is_file_name(token, tokenLen) && !tokenTooLong;
-    shape.codeLike = code;
+    shape.codeLike = isCode;
     shape.keyValue = keyWordsBefore >= 1 && keyWordsBefore <= 3 && !keySearch && keyCol < shape.indent + 24u &&
                      keyCol + 1 < shape.end && shape.first != U':' && shape.first != U'=';
     char32_t endSign = shape.last;
@@ -700,9 +600,18 @@ bool measure_quick(std::string_view s, LineShape& shape) {
 
 }  // namespace
 
+bool measure_line_bytes(std::span<const uint8_t> bytes, const ByteCharacters& chars, LineShape& shape) {
+    LineShape quick;
+    if (!measure_quick(bytes.data(), bytes.size(), chars, quick)) return false;
+    shape = quick;
+    return true;
+}
+
 LineShape measure_line(std::string_view s) {
     LineShape shape;  // the quick path fills it in, from the blank shape
-    if (!measure_quick(s, shape)) shape = measure_line_per_character(s);
+    if (!measure_quick(reinterpret_cast<const uint8_t*>(s.data()), s.size(), ascii_characters(), shape)) {
+        shape = measure_line_per_character(s);
+    }
     return shape;
 }
 

@@ -4,7 +4,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "reflow/line_masks.h"
 
 namespace ptx::host::reflow {
 
@@ -63,6 +66,27 @@ LineShape measure_line(std::string_view utf8);
 // for the lines its quick path does not read (tabs, control characters,
 // other than ASCII, long lines); the two give the same shape for any line.
 LineShape measure_line_per_character(std::string_view utf8);
+
+// What the bytes of a file stand for, as the measure reads them: each
+// byte's character and its class.
+struct ByteCharacters {
+    ByteClasses classes;
+    std::array<char32_t, 256> code{};
+};
+
+// Bytes read as ASCII; those from 0x80 are left to the measure of every
+// character (they are UTF-8).
+const ByteCharacters& ascii_characters();
+// A code page of one byte a character: code[b] is byte b's character. Bytes
+// below 0x80 are ASCII whatever it says.
+ByteCharacters byte_characters(std::span<const char32_t, 256> code);
+
+// measure_line of the line the bytes are, read through chars (a byte from
+// 0x80 as its character in UTF-8), taken from the bytes as they are: false,
+// and shape untouched, where the line is one it leaves to the measure of
+// every character (a control character, a byte chars does not read, a line
+// over 256 bytes).
+bool measure_line_bytes(std::span<const uint8_t> bytes, const ByteCharacters& chars, LineShape& shape);
 
 inline bool is_upper(char32_t c) {
     return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||

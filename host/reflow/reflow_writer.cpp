@@ -62,23 +62,6 @@ std::array<Utf8Form, 256> utf8_forms(const UnicodeTable& t) {
 
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 
-// Printable ASCII (0x20 to 0x7F): the same characters in every code page
-// and in UTF-8, so the engine can read such bytes as they are.
-bool printable_ascii(const uint8_t* p, std::size_t n) {
-    constexpr uint64_t kLow = 0x2020202020202020ull, kHigh = 0x8080808080808080ull;
-    std::size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t x;
-        std::memcpy(&x, p + k, 8);
-        // A byte below 0x20 borrows into its top bit; one from 0x80 has it set.
-        if (((x - kLow) | x) & kHigh) return false;
-    }
-    for (; k < n; ++k) {
-        if (p[k] < 0x20 || p[k] >= 0x80) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
@@ -86,6 +69,9 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
       engine_(*this),
       ansiForms_(utf8_forms(engine_table(encoding.ansiCodePage))),
       fileForms_(utf8_forms(engine_table(encoding.fileCodePage))),
+      ansiChars_(byte_characters(engine_table(encoding.ansiCodePage))),
+      fileChars_(encoding.fileCodePage == kUtf8CodePage ? ascii_characters()
+                                                        : byte_characters(engine_table(encoding.fileCodePage))),
       utf8File_(encoding.fileCodePage == kUtf8CodePage) {
     out_.reserve(kOutChunk + 256);
     // Reflowed documents mix flowing and laid-out paragraphs.
@@ -129,22 +115,29 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
     currentOriginal_.append(reinterpret_cast<const char*>(o), known);
     if (known < n) currentKnown_ = false;
-    // While the line is printable ASCII from one source, that source is
-    // what the engine reads: nothing to convert.
-    const uint8_t* same = known == n ? o : known == 0 ? p : nullptr;
-    if (plain_ != Plain::No && same != nullptr) {
-        const Plain kind = known == n ? Plain::File : Plain::Filter;
-        if ((plain_ == Plain::Empty || plain_ == kind) && printable_ascii(same, n)) {
+    // While the whole line comes from one source, the engine measures it
+    // from that source's bytes at its end.
+    if (plain_ != Plain::No) {
+        const Plain kind = known == n ? Plain::File : known == 0 ? Plain::Filter : Plain::No;
+        if (kind != Plain::No && (plain_ == Plain::Empty || plain_ == kind)) {
             plain_ = kind;
             return;
         }
-    }
-    if (plain_ != Plain::No) {
-        // The line so far reads as it is: its conversion starts with it.
-        if (plain_ == Plain::File) utf8_.assign(currentOriginal_, 0, currentOriginal_.size() - known);
-        else utf8_.assign(current_, 0, current_.size() - n);
+        // The line so far is converted; the rest follows it run by run.
+        utf8_.clear();
+        if (plain_ == Plain::File) {
+            const auto* f = reinterpret_cast<const uint8_t*>(currentOriginal_.data());
+            const std::size_t before = currentOriginal_.size() - known;
+            append_converted(f, before, f, before);
+        } else if (plain_ == Plain::Filter) {
+            append_converted(nullptr, 0, reinterpret_cast<const uint8_t*>(current_.data()), current_.size() - n);
+        }
         plain_ = Plain::No;
     }
+    append_converted(o, known, p, n);
+}
+
+void ReflowWriter::append_converted(const uint8_t* o, std::size_t known, const uint8_t* p, std::size_t n) {
     const std::size_t old = utf8_.size();
     utf8_.resize(old + 4 * n);
     char* w = utf8_.data() + old;
@@ -205,10 +198,20 @@ void ReflowWriter::end_line(bool continued) {
     currentOriginal_.clear();
     rawKnown_[n % raw_.size()] = currentKnown_;
     currentKnown_ = true;
-    const std::string_view text = plain_ == Plain::No     ? std::string_view(utf8_)
-                                  : plain_ == Plain::File ? std::string_view(rawOriginal_[n % raw_.size()])
-                                                          : std::string_view(slot);
-    engine_.push_measured(measure_line(text), continued);
+    LineShape shape;
+    if (plain_ == Plain::File || plain_ == Plain::Filter) {
+        const bool file = plain_ == Plain::File;
+        const std::string& bytes = file ? rawOriginal_[n % raw_.size()] : slot;
+        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+        if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
+            utf8_.clear();
+            append_converted(file ? b : nullptr, file ? bytes.size() : 0, b, bytes.size());
+            shape = measure_line(utf8_);
+        }
+    } else if (plain_ == Plain::No) {
+        shape = measure_line(utf8_);
+    }
+    engine_.push_measured(shape, continued);
     utf8_.clear();
     plain_ = Plain::Empty;
 }

@@ -30,6 +30,9 @@ public:
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
     void add_run(const Token& token, std::size_t at, std::size_t n);
+    // Appends to utf8_ the engine's characters of n bytes: the first known
+    // the file's own (at o), the rest the filter's (at p).
+    void append_converted(const uint8_t* o, std::size_t known, const uint8_t* p, std::size_t n);
     void end_line(bool continued);
     void end_text();
     void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
@@ -49,8 +52,9 @@ private:
     std::string current_;      // the line being read, as the filter gave it
     std::string currentOriginal_;
     bool currentKnown_ = true;
-    // What the engine reads of the line so far: printable ASCII as the
-    // filter gave it or as the file has it, or else its conversion in utf8_.
+    // What the engine reads of the line so far: the bytes of one source, as
+    // the filter gave them or as the file has them, or else (the line mixes
+    // the two) its conversion in utf8_.
     enum class Plain : uint8_t { Empty, Filter, File, No };
     Plain plain_ = Plain::Empty;
     std::string utf8_;         // the same line as the engine reads it, once converted
@@ -58,6 +62,9 @@ private:
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;
     std::array<Utf8Form, 256> fileForms_;
+    // The same characters, as the line measure reads bytes.
+    ByteCharacters ansiChars_;
+    ByteCharacters fileChars_;
     bool utf8File_ = false;           // the file's own bytes are UTF-8 already
     std::vector<uint8_t> out_;  // text for the writer, passed on in large pieces
     std::vector<uint8_t> outOriginal_;

@@ -1,7 +1,7 @@
 // Unix line ends through the platform's line-end view: a file whose lines
 // end in LF alone imports with exactly the tokens of its CR LF twin, under
-// every option set, buffer size and medium; a mixed file as the twin that
-// has CR LF for each of its lone LFs.
+// every option set, buffer size, medium and expansion of the view; a mixed
+// file as the twin that has CR LF for each of its lone LFs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "dos_text_generator.h"
 #include "import_harness.h"
 #include "plaintx.h"
+#include "support/every_lf_expander.h"
 
 namespace ptxtest {
 namespace {
@@ -77,13 +78,17 @@ TEST_P(LfViewImport, AnLfFileGivesTheTokensOfItsCrLfTwin) {
                 for (uint16_t size : kBufferSizes) {
                     SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
                     const ImportResult expected = runImport(crlfPath, opts, size);
-                    ptxplat_set_lf_view(1);
-                    const ImportResult viewed = runImport(lfPath, opts, size);
-                    ptxplat_set_lf_view(0);
-                    ASSERT_EQ(viewed.openStatus, expected.openStatus);
-                    ASSERT_EQ(viewed.codes(), expected.codes());
-                    for (std::size_t i = 0; i < viewed.tokens.size(); ++i) {
-                        ASSERT_TRUE(sameText(viewed.tokens[i].payload, expected.tokens[i].payload)) << i;
+                    for (const ptx::plat::LfExpander* expander : ptx::test::supportedLfExpanders()) {
+                        SCOPED_TRACE(expander->name);
+                        const ptx::test::UsingLfExpander using_(*expander);
+                        ptxplat_set_lf_view(1);
+                        const ImportResult viewed = runImport(lfPath, opts, size);
+                        ptxplat_set_lf_view(0);
+                        ASSERT_EQ(viewed.openStatus, expected.openStatus);
+                        ASSERT_EQ(viewed.codes(), expected.codes());
+                        for (std::size_t i = 0; i < viewed.tokens.size(); ++i) {
+                            ASSERT_TRUE(sameText(viewed.tokens[i].payload, expected.tokens[i].payload)) << i;
+                        }
                     }
                     ++compared;
                 }

@@ -52,6 +52,44 @@ std::string stopRichText(uint32_t seed, std::size_t length) {
     return out.substr(0, length);
 }
 
+// Text whose stops fall where a pass that judges 64 bytes at a time must cut
+// its window: lines of every length from 0 to 140 (so that CRs come at every
+// place of a window, its last bytes included), runs of 1 to 90 spaces (past
+// every threshold and past a whole window), indents of blanks and LFs longer
+// than a window after a line end, CR CR, CR LF LF and LF CR, a hyphen or a
+// space before a line end, tabs after tabs, spaces and line ends, and '<'
+// after a line end or alone.
+std::string windowEdgeText(uint32_t seed, std::size_t length) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    std::string out;
+    while (out.size() < length) {
+        const int lineLength = pick(4) == 0 ? pick(141) : 30 + pick(40);
+        std::string line;
+        while (static_cast<int>(line.size()) < lineLength) {
+            switch (pick(12)) {
+            case 0: line += std::string(static_cast<std::size_t>(1 + pick(pick(3) ? 10 : 90)), ' '); break;
+            case 1: line += pick(2) ? "\t" : " \t"; break;
+            case 2: line += '<'; break;
+            case 3: line += static_cast<char>(0x80 + pick(128)); break;
+            default: line += static_cast<char>('a' + pick(26)); break;
+            }
+        }
+        out += line.substr(0, static_cast<std::size_t>(lineLength));
+        switch (pick(10)) {
+        case 0: out += "-\r\n"; break;
+        case 1: out += " \r\n"; break;
+        case 2: out += "\r\n\n"; break;
+        case 3: out += "\r\r\n"; break;
+        case 4: out += "\n\r"; break;
+        case 5: out += "\r\n" + std::string(static_cast<std::size_t>(1 + pick(80)), " \t\n"[pick(pick(2) ? 1 : 3)]); break;
+        case 6: out += "\r\n<"; break;
+        default: out += "\r\n"; break;
+        }
+    }
+    return out.substr(0, length);
+}
+
 struct Snapshot {
     int lastChar, twoSpaces, threeSpaces, tabsThisLine, keptLastCR;
     int fileBufCnt, cursor, fError;
@@ -141,7 +179,7 @@ int compareCallByCall(const std::string& path, const Options& opts, uint16_t buf
 
 std::vector<Options> optionSets() {
     std::vector<Options> sets;
-    for (const int spaces : {0, 3, 4, 79}) {
+    for (const int spaces : {0, 3, 4, 8, 64, 65, 79}) {
         sets.push_back({.spaces = spaces});
         sets.push_back({.stripCR = true, .spaces = spaces});
         sets.push_back({.stripCR = true, .tablesLists = true, .spaces = spaces});
@@ -171,6 +209,26 @@ TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
         }
     }
     EXPECT_GT(compared, 10000);
+}
+
+TEST_P(PlainRunsTest, WindowEdgesLeaveWhatTheCharacterLoopLeaves) {
+    TempDir dir;
+    int compared = 0;
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        const std::string path = dir.write("edges.txt", windowEdgeText(seed, 1500 + seed * 977));
+        for (const Options& opts : optionSets()) {
+            for (const uint16_t bufSize : {82, 97, 131, 160, 1000, 65535}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) +
+                             " tables " + std::to_string(opts.tablesLists) + " spaces " +
+                             std::to_string(opts.spaces) + " bufSize " + std::to_string(bufSize));
+                const int calls = compareCallByCall(path, opts, bufSize);
+                if (calls < 0) break;
+                compared += calls;
+                if (testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(compared, 2000);
 }
 
 PTX_ON_EVERY_KERNEL(PlainRunsTest);

@@ -110,6 +110,35 @@ TEST(HostImport, UnixLineEndsAreReadAsLinesOrAsTheyAreWithAWarning) {
     const RunResult dos = run_program({"import", (d / "dos.txt").string(), "-o", (d / "d.txt").string()});
     EXPECT_EQ(dos.status, 0) << dos.err;
     EXPECT_EQ(dos.err, "");
+    // Workers tell the parent which file deserves the warning.
+    const RunResult batch = run_program({"import", (d / "unix.txt").string(), (d / "dos.txt").string(), "--jobs",
+                                         "2", "--output-dir", (d / "out").string(), "--line-ends", "as-is"});
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_EQ(batch.err, unix.err + "plaintx: 2 of 2 files imported\n");
+}
+
+// A new output has the permissions the umask leaves of 0666, whether it is
+// written unnamed or under a hidden name; a replaced one keeps those of the
+// file it replaces.
+TEST(HostImport, OutputsHaveThePermissionsOfNewFilesOrOfTheFileReplaced) {
+    TempDir d;
+    write_file(d / "t.txt", kText);
+    for (const char* named : {"PLAINTX_NAMED_TEMP=0", "PLAINTX_NAMED_TEMP=1"}) {
+        for (const mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+            const mode_t was = ::umask(mask);
+            const fs::path out = d / "t.rtf";
+            fs::remove(out);
+            const RunResult made = run_program({"import", (d / "t.txt").string(), "-o", out.string()}, {named});
+            ::umask(was);
+            SCOPED_TRACE(std::string(named) + " umask " + std::to_string(mask));
+            ASSERT_EQ(made.status, 0) << made.err;
+            EXPECT_EQ(fs::status(out).permissions(), static_cast<fs::perms>(0666 & ~mask));
+            fs::permissions(out, static_cast<fs::perms>(0604));
+            const RunResult replaced = run_program({"import", (d / "t.txt").string(), "-o", out.string(), "--force"}, {named});
+            ASSERT_EQ(replaced.status, 0) << replaced.err;
+            EXPECT_EQ(fs::status(out).permissions(), static_cast<fs::perms>(0604));
+        }
+    }
 }
 
 // The reflow end to end: the paragraphs of a small manual joined, its

@@ -3,12 +3,15 @@
 // filter's text with the file's own bytes: original_text_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "code_pages.h"
 #include "encoding/code_page_guess.h"
 #include "encoding/code_page_lookup.h"
+#include "plain_code_page_guess.h"
 #include "plaintx.h"
 #include "utf8_ansi.h"
 #include "writers/output_buffer.h"
@@ -105,6 +108,84 @@ TEST(HostCodePageGuess, NeverMovesTheProjectsDosFilesOff437) {
         }
     }
     EXPECT_GE(files, 8);
+}
+
+std::string described(const CodePageGuess& g) {
+    return std::to_string(g.codePage) + (g.byteOrderMark ? " with its mark" : "") + (g.utf16 ? " UTF-16" : "") +
+           " close " + std::to_string(g.close);
+}
+
+// The guess scores only the words and neighbours of the bytes above 127,
+// skips pages that read the sample as a page before them did, and stops
+// scoring a page that can no longer win: what it chooses, and so what the
+// import says, is what scoring every byte under every page chooses.
+TEST(HostCodePageGuess, ChoosesAsScoringEveryByteDoes) {
+    std::mt19937 rng(11);
+    int checked = 0;
+    auto same = [&](const std::string& bytes, bool complete, const std::string& what) {
+        const std::span<const uint8_t> s(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+        const CodePageGuess fast = guess_code_page(s, complete), plain = test::plain_code_page_guess(s, complete);
+        ASSERT_TRUE(fast == plain) << what << ": " << described(fast) << ", scoring every byte " << described(plain);
+        ++checked;
+    };
+    // Text in the languages of the pages, in every page that holds it, alone
+    // and beside other text, with a few bytes changed.
+    const std::string texts[] = {
+        "┌──────────────┐\r\n│ FILE MANAGER │\r\n└──────────────┘\r\nPress any key to continue.\r\n",
+        "Drücken Sie eine Taste, um fortzufahren; Größe und Länge. Не́т ÆØÅ æøå.\r\n",
+        "Программа читает весь файл в память, прежде чем начать работу. ЖЖЖ Нажмите любую клавишу.\r\n",
+        "Το πρόγραμμα διαβάζει ολόκληρο το αρχείο στη μνήμη πριν ξεκινήσει. ΑΒΓ\r\n",
+        "התוכנית קוראת את כל הקובץ לזיכרון לפני שהיא מתחילה לעבוד.\r\n",
+        "Żółć, źdźbło i gęślą jaźń: wszystkie znaki są na swoich miejscach. ČŠŽ ąčęėįšųūž\r\n",
+        "İşlem sırasında ışıklar yanıp söner; Não há configurações além destas: ½ ≤ ≥ ≡ ░▒▓█ «»\r\n",
+    };
+    for (const std::string& text : texts) {
+        const std::u32string chars = ptx::cp::decode_utf8_lossy(text);
+        for (const uint16_t page : {437, 737, 775, 850, 852, 855, 857, 860, 861, 862, 863, 865, 866, 869, 1252}) {
+            const UnicodeTable& t = *code_page_unicode(page);
+            std::string bytes;
+            for (const char32_t cp : chars) {
+                const auto at = std::find(t.begin(), t.end(), cp);
+                bytes.push_back(at != t.end() ? static_cast<char>(at - t.begin()) : '?');
+            }
+            for (int round = 0; round < 20; ++round) {
+                std::string b = round % 2 ? bytes : std::string(texts[0].size() % 7, 'x') + bytes + bytes;
+                for (uint32_t k = rng() % 5; k > 0; --k) b[rng() % b.size()] = static_cast<char>(0x80 + rng() % 128);
+                same(b.substr(0, 1 + rng() % b.size()), round % 3 != 0, std::to_string(page) + ": " + text);
+            }
+        }
+    }
+    // Random text rich in what the scores look at: letters of either case,
+    // high bytes alone, in runs and repeated, blanks and punctuation.
+    for (int round = 0; round < 3000; ++round) {
+        std::string b;
+        const std::size_t n = 1 + rng() % (round % 10 == 0 ? 5000 : 60);
+        const uint32_t highShare = rng() % 10;
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint32_t r = rng() % 10;
+            if (r < highShare) {
+                b.push_back(i > 0 && rng() % 4 == 0 ? b.back() : static_cast<char>(0x80 + rng() % 128));
+            } else {
+                const char common[] = "aeiouAEIOUstnrSTNR \r\n.,-'0";
+                b.push_back(rng() % 4 ? common[rng() % (sizeof common - 1)] : static_cast<char>(rng() % 128));
+            }
+        }
+        same(b, rng() % 2 == 0, "random text " + std::to_string(round));
+    }
+    // The project's own files, whole and in pieces.
+    const std::filesystem::path root = PLAINTX_SOURCE_DIR;
+    for (const auto& dir : {root / "tests/host/data", root / "tests/filter/corpus", root / "examples"}) {
+        for (const auto& e : std::filesystem::directory_iterator(dir)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            same(bytes.substr(0, kGuessSample), bytes.size() < kGuessSample, e.path().filename().string());
+            for (int k = 0; k < 20 && bytes.size() > 2; ++k) {
+                const std::size_t at = rng() % (bytes.size() - 1), len = 1 + rng() % 3000;
+                same(bytes.substr(at, len), true, e.path().filename().string() + " at " + std::to_string(at));
+            }
+        }
+    }
+    EXPECT_GT(checked, 5000);
 }
 
 // A UTF-8 file's characters, whichever way its bytes are cut into tokens;

@@ -94,6 +94,7 @@ TEST(HostPromptWire, FramesAreToldApartAndACutFrameIsRefused) {
     FileResult result;
     result.outcome = Outcome::Cancelled;
     result.message = "cancelled";
+    result.unixLinesAsIs = true;
     const std::string resultWire = encode_result(3, result).substr(4);
     const std::string promptWire = encode_prompt(kQuestion).substr(4);
     EXPECT_EQ(wire_kind(resultWire), WireKind::Result);
@@ -106,6 +107,7 @@ TEST(HostPromptWire, FramesAreToldApartAndACutFrameIsRefused) {
     EXPECT_TRUE(decode_result(resultWire, &index, &r));
     EXPECT_EQ(index, 3u);
     EXPECT_EQ(r.message, "cancelled");
+    EXPECT_TRUE(r.unixLinesAsIs);
     for (std::size_t n = 0; n < promptWire.size(); ++n) {
         EXPECT_FALSE(decode_prompt(promptWire.substr(0, n), &q)) << "cut after " << n << " bytes";
     }

@@ -1,5 +1,6 @@
-// The line-end view through the DOS services: every read size and every
-// seek give the bytes of the file's CR LF twin at the same positions.
+// The line-end view through the DOS services, on each of its expansions:
+// every read size and every seek give the bytes of the file's CR LF twin at
+// the same positions.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 #include "dos_services.h"
 #include "open_file.h"
 #include "plaintx.h"
+#include "support/every_lf_expander.h"
 #include "syscalls.h"
 #include "test_files.h"
 
@@ -32,6 +34,9 @@ std::string randomText(std::mt19937& rng, std::size_t length) {
     while (s.size() < length) s += pieces[rng() % std::size(pieces)];
     return s;
 }
+
+// Each test runs on every expansion of the view.
+class LfViewTest : public ptx::test::EveryLfExpander {};
 
 struct ViewOn {
     ViewOn() { ptxplat_set_lf_view(1); }
@@ -60,7 +65,7 @@ std::string readAll(uint16_t h, uint16_t piece) {
     }
 }
 
-TEST(LfViewTest, ReadsGiveTheCrLfTwinInPiecesOfEverySize) {
+TEST_P(LfViewTest, ReadsGiveTheCrLfTwinInPiecesOfEverySize) {
     ptx::test::TempDir dir;
     ViewOn on;
     std::mt19937 rng(3);
@@ -79,11 +84,12 @@ TEST(LfViewTest, ReadsGiveTheCrLfTwinInPiecesOfEverySize) {
     }
 }
 
-TEST(LfViewTest, ASeekToAnyViewPositionReadsOnFromThere) {
+TEST_P(LfViewTest, ASeekToAnyViewPositionReadsOnFromThere) {
     ptx::test::TempDir dir;
     ViewOn on;
     std::mt19937 rng(5);
-    const std::string file = randomText(rng, 2000);
+    // Longer than a few of the chunks a seek counts through.
+    const std::string file = randomText(rng, 20000);
     const std::string view = twin(file);
     const std::string path = dir.file("t.txt");
     ptx::test::write_file(path, file);
@@ -105,7 +111,7 @@ TEST(LfViewTest, ASeekToAnyViewPositionReadsOnFromThere) {
     EXPECT_FALSE(Int21_Close(h).carry);
 }
 
-TEST(LfViewTest, AFileOpenedAgainLandsOnTheSameByteOfTheView) {
+TEST_P(LfViewTest, AFileOpenedAgainLandsOnTheSameByteOfTheView) {
     // Removable media: opened, placed, read a little and closed for every read.
     ptx::test::TempDir dir;
     ViewOn on;
@@ -129,7 +135,7 @@ TEST(LfViewTest, AFileOpenedAgainLandsOnTheSameByteOfTheView) {
     EXPECT_EQ(got, twin(file));
 }
 
-TEST(LfViewTest, AFailedReadConsumesNothingAndAWriteHandleHasNoView) {
+TEST_P(LfViewTest, AFailedReadConsumesNothingAndAWriteHandleHasNoView) {
     ptx::test::TempDir dir;
     ViewOn on;
     const std::string path = dir.file("t.txt");
@@ -164,5 +170,7 @@ TEST(LfViewTest, AFailedReadConsumesNothingAndAWriteHandleHasNoView) {
     EXPECT_EQ(std::string(all, Int21_Read(off, all, sizeof all).ax), "a\nb\n") << "off by default";
     EXPECT_FALSE(Int21_Close(off).carry);
 }
+
+PTX_ON_EVERY_LF_EXPANDER(LfViewTest);
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "plaintx.h"
 #include "removable_media.h"
 #include "support/disk_out.h"
+#include "support/every_lf_expander.h"
 #include "support/import_run.h"
 #include "support/temp_dir.h"
 #include "sweep_inputs.h"
@@ -61,12 +62,13 @@ struct Config {
     bool removable = false;
     uint32_t readChunk = 0;  // non-zero: the system hands out reads in pieces this large
     bool lfView = false;     // the input with LF line ends, through the line-end view
+    std::string lfExpander;  // the view's expansion then
 
     std::string describe() const {
         return input->name + ", options " + options.name() + ", bufSize " + std::to_string(bufSize) +
                (removable ? ", removable" : ", fixed disk") +
                (readChunk ? ", reads of " + std::to_string(readChunk) + " bytes" : "") +
-               (lfView ? ", LF line ends through the line-end view" : "");
+               (lfView ? ", LF line ends through the line-end view (" + lfExpander + ")" : "");
     }
 };
 
@@ -321,16 +323,24 @@ TEST(FaultSweep, EveryCallOfEveryKindFailsOnceAndForGood) {
                     c.removable = onRemovable;
                     c.readChunk = medium == 2 ? 300 : 0;
                     c.lfView = medium == 3;
-                    ptxplat_set_lf_view(c.lfView ? 1 : 0);
-                    sweep.config(c);
-                    ptxplat_set_lf_view(0);
+                    if (!c.lfView) {
+                        sweep.config(c);
+                        continue;
+                    }
+                    for (const ptx::plat::LfExpander* expander : ptx::test::supportedLfExpanders()) {
+                        const ptx::test::UsingLfExpander using_(*expander);
+                        c.lfExpander = expander->name;
+                        ptxplat_set_lf_view(1);
+                        sweep.config(c);
+                        ptxplat_set_lf_view(0);
+                    }
                 }
             }
         }
     }
     ptx::plat::mark_removable(nullptr);
 
-    std::printf("\nFault sweep: %d schedules over %zu inputs x 6 option sets x 2 buffer sizes x 4 media\n",
+    std::printf("\nFault sweep: %d schedules over %zu inputs x 6 option sets x 2 buffer sizes x 4 media (the last on each expansion of the line-end view)\n",
                 sweep.schedules, inputs.size());
     std::printf("%-18s %9s %10s %8s %12s %12s %8s %6s %9s\n", "kind", "transient", "persistent", "failures",
                 "leaked-blocks", "leaked-handles", "leaked-fds", "lost", "repeated");

@@ -1,0 +1,121 @@
+#include "reflow/line_masks.h"
+
+#include <cstring>
+
+#include "reflow/line_masks_avx512.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace ptx::host::reflow {
+
+namespace {
+
+// Sixteen columns a step where SSE2 is (every x86-64): ASCII by its ranges,
+// the few other bytes by their classes.
+bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& classes, LineMasks& m) {
+    for (std::size_t k = 0; k <= kMaskWords; ++k) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
+#if defined(__SSE2__)
+    alignas(16) uint8_t buf[kMaskColumns];
+    const std::size_t padded = (n + 15) / 16 * 16;
+    std::memcpy(buf, p, n);
+    std::memset(buf + n, ' ', padded - n);  // spaces: no text
+    for (std::size_t j = 0; j < padded; j += 16) {
+        const __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(buf + j));
+        const auto in = [&](char lo, char hi) {
+            return _mm_and_si128(_mm_cmpgt_epi8(x, _mm_set1_epi8(static_cast<char>(lo - 1))),
+                                 _mm_cmplt_epi8(x, _mm_set1_epi8(static_cast<char>(hi + 1))));
+        };
+        const auto bits = [](__m128i v) { return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(v))); };
+        const std::size_t k = j / 64, at = j % 64;
+        // Bytes from 0x80 are negative as signed: below 0x20 catches them too.
+        const uint64_t odd = bits(_mm_cmplt_epi8(x, _mm_set1_epi8(0x20)));
+        if (odd != 0) {
+            for (uint64_t rest = odd; rest != 0; rest &= rest - 1) {
+                const auto i = static_cast<std::size_t>(std::countr_zero(rest));
+                const uint8_t c = classes.of[buf[j + i]];
+                if (c & kUnread) return false;
+                const uint64_t bit = uint64_t{1} << (at + i);
+                if (c & kVisible) m.visible.w[k] |= bit;
+                if (c & kLetter) m.letter.w[k] |= bit;
+                if (c & kUpper) m.upper.w[k] |= bit;
+                if (c & kDigit) m.digit.w[k] |= bit;
+            }
+        }
+        const __m128i ascii = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F));
+        const __m128i vis = _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), ascii);
+        const __m128i up = in('A', 'Z');
+        m.visible.w[k] |= bits(vis) << at;
+        m.upper.w[k] |= bits(up) << at;
+        m.letter.w[k] |= bits(_mm_or_si128(up, in('a', 'z'))) << at;
+        m.digit.w[k] |= bits(in('0', '9')) << at;
+    }
+#else
+    for (std::size_t j = 0; j < n; ++j) {
+        const uint8_t c = classes.of[p[j]];
+        if (c & kUnread) return false;
+        const uint64_t bit = uint64_t{1} << (j % 64);
+        const std::size_t k = j / 64;
+        if (c & kVisible) m.visible.w[k] |= bit;
+        if (c & kLetter) m.letter.w[k] |= bit;
+        if (c & kUpper) m.upper.w[k] |= bit;
+        if (c & kDigit) m.digit.w[k] |= bit;
+    }
+#endif
+    m.visibleCount = m.visible.count();
+    m.letterCount = m.letter.count();
+    m.upperCount = m.upper.count();
+    m.digitCount = m.digit.count();
+    m.wordCount = 0;
+    for (std::size_t k = 0; k <= kMaskWords; ++k) {
+        const uint64_t carry = k > 0 ? m.visible.w[k - 1] >> 63 : 0;
+        m.wordCount += static_cast<uint32_t>(std::popcount(m.visible.w[k] & ~((m.visible.w[k] << 1) | carry)));
+    }
+    return true;
+}
+
+constexpr LineMaskKernel kKernels[] = {
+    {"portable", [] { return true; }, line_masks_portable},
+    {"avx512", line_masks_avx512_supported, line_masks_avx512},
+};
+
+const LineMaskKernel& widest() {
+    for (std::size_t i = std::size(kKernels); i-- > 0;) {
+        if (kKernels[i].supported()) return kKernels[i];
+    }
+    return kKernels[0];
+}
+
+const LineMaskKernel* chosen = nullptr;
+
+// The first line measured chooses the kernel (whatever the order in which
+// static objects are made).
+bool choose_then_mask(const uint8_t* p, std::size_t n, const ByteClasses& classes, LineMasks& m) {
+    return line_mask_kernel().masks(p, n, classes, m);
+}
+
+}  // namespace
+
+namespace detail {
+LineMaskFn chosen_line_masks = choose_then_mask;
+}  // namespace detail
+
+std::span<const LineMaskKernel> line_mask_kernels() { return kKernels; }
+
+const LineMaskKernel& line_mask_kernel() {
+    if (chosen == nullptr) {
+        chosen = &widest();
+        detail::chosen_line_masks = chosen->masks;
+    }
+    return *chosen;
+}
+
+const LineMaskKernel& use_line_mask_kernel(const LineMaskKernel& kernel) {
+    const LineMaskKernel& was = line_mask_kernel();
+    chosen = &kernel;
+    detail::chosen_line_masks = kernel.masks;
+    return was;
+}
+
+}  // namespace ptx::host::reflow
