@@ -85,7 +85,7 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
 }  // namespace
 
 FileResult import_file(const FilterModule& module, const FileJob& job, const ImportSettings& settings,
-                       DialogSource& dialog) {
+                       DialogSource& dialog, std::optional<AtomicOutput>* uncommitted) {
     const std::string& name = job.input;
     if (!job.refusal.empty()) return failure(job.refusal);
     uint64_t inputBytes = 0;
@@ -189,6 +189,10 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (!out.flush()) {
         return failure(name + ": cannot write " + (toStdout ? std::string("the standard output") : job.output) +
                        ": " + std::strerror(out.error()));
+    }
+    if (output && uncommitted != nullptr) {
+        uncommitted->emplace(std::move(*output));
+        return result;
     }
     if (output && !output->commit(&error)) return failure(name + ": " + error);
     return result;
