@@ -85,7 +85,7 @@ ByteCharacters byte_characters(std::span<const char32_t, 256> code);
 // 0x80 as its character in UTF-8), taken from the bytes as they are: false,
 // and shape untouched, where the line is one it leaves to the measure of
 // every character (a control character, a byte chars does not read, a line
-// over 256 bytes).
+// over 256 bytes). shape comes in blank (a LineShape as it is made).
 bool measure_line_bytes(std::span<const uint8_t> bytes, const ByteCharacters& chars, LineShape& shape);
 
 inline bool is_upper(char32_t c) {
