@@ -1,18 +1,27 @@
 // Each output format's writer on the tokens of 8 MB of generated DOS text
 // (every option off, preamble included), writing to /dev/null through the
-// host's output buffer, as plaintx import does.
+// host's output buffer, as plaintx import does; and each kernel of the
+// writers' escape loop on its own, for each format's tables, on the same
+// text with its LFs gone as the filter leaves it (PTX_BENCH_REAL=FILE adds
+// that file).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "bench_file.h"
+#include "writers/escaped_text.h"
+#include "writers/html_writer.h"
 #include "writers/output_buffer.h"
+#include "writers/rtf_writer.h"
 #include "scripted_user.h"
+#include "writers/text_writer.h"
 #include "writers/token_writer.h"
 
 namespace {
@@ -72,6 +81,74 @@ void writer(benchmark::State& state, ptx::host::OutputFormat format) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * ptx::bench::bench_file().bytes));
     state.counters["output_MB"] = static_cast<double>(bytes) / 1e6;
 }
+
+// A file's bytes as the writers see them: no LF, no Ctrl-Z.
+std::vector<uint8_t> writer_text(const std::string& path) {
+    std::vector<uint8_t> text;
+    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        for (int c; (c = std::fgetc(f)) != EOF;) {
+            if (c != '\n' && c != 0x1A) text.push_back(static_cast<uint8_t>(c));
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The writers' tables for the file's own bytes (code page 437).
+const ptx::host::EscapeTable& format_table(ptx::host::OutputFormat format) {
+    static const ptx::host::EscapeViews rtf = ptx::host::rtf_views({}), text = ptx::host::text_views({}),
+                                        html = ptx::host::html_views({});
+    switch (format) {
+    case ptx::host::OutputFormat::Rtf: return *rtf.original;
+    case ptx::host::OutputFormat::Html: return *html.original;
+    default: return *text.original;
+    }
+}
+
+// The text through one kernel and table, a slice at a time as the writers
+// hand it over; a stop byte is stepped over. path: empty for the generated
+// file.
+void escape_kernel(benchmark::State& state, const ptx::host::EscapeKernel* kernel, ptx::host::OutputFormat format,
+                   const std::string& path) {
+    if (!kernel->supported()) {
+        state.SkipWithError("not supported on this processor");
+        return;
+    }
+    const std::vector<uint8_t> text = writer_text(path.empty() ? ptx::bench::bench_file().path : path);
+    const ptx::host::EscapeTable& table = format_table(format);
+    std::vector<char> room(ptx::host::escape_room(ptx::host::kEscapeSlice));
+    uint64_t written = 0;
+    for (auto _ : state) {
+        written = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = std::min(text.size() - i, ptx::host::kEscapeSlice);
+            const ptx::host::EscapeResult r = kernel->escape(table, text.data() + i, n, room.data());
+            benchmark::DoNotOptimize(room.data());
+            written += r.written;
+            i += r.consumed < n ? r.consumed + 1 : n;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    state.counters["output_MB"] = static_cast<double>(written) / 1e6;
+}
+
+const int kEscapeKernels = [] {
+    std::vector<std::pair<std::string, std::string>> files = {{"generated", ""}};
+    if (const char* real = std::getenv("PTX_BENCH_REAL")) files.emplace_back("real", real);
+    const std::pair<const char*, ptx::host::OutputFormat> formats[] = {{"rtf", ptx::host::OutputFormat::Rtf},
+                                                                       {"text", ptx::host::OutputFormat::Text},
+                                                                       {"html", ptx::host::OutputFormat::Html}};
+    for (const auto& [name, path] : files) {
+        for (const auto& [formatName, format] : formats) {
+            for (const ptx::host::EscapeKernel& kernel : ptx::host::escape_kernels()) {
+                const std::string id = std::string("escape_kernel/") + name + "/" + formatName + "/" + kernel.name;
+                benchmark::RegisterBenchmark(id.c_str(), escape_kernel, &kernel, format, path)
+                    ->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
+    return 0;
+}();
 
 BENCHMARK_CAPTURE(writer, text, ptx::host::OutputFormat::Text)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(writer, rtf, ptx::host::OutputFormat::Rtf)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "batch/worker_pool.h"
+#include "import/commit_queue.h"
 #include "import/file_name_arrangement.h"
 
 namespace ptx::host {
@@ -113,6 +114,12 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
                        const PromptShownFn& promptShown) {
     BatchOutcome outcome;
     Collector collector(files, report, &outcome);
+    // The outputs of the files imported here are put in place a few at a
+    // time; their results are reported once they are.
+    CommitQueue held;
+    auto commit_held = [&] {
+        for (auto& c : held.commit()) collector.add(c.index, std::move(c.result));
+    };
     std::size_t i = 0;
     // The person at the terminal answers until one dialog has been confirmed;
     // a script answers every file alike, so those can go to the workers.
@@ -124,10 +131,17 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
         }
         actions = dialog.answers();
         if (actions && (jobs > 1 && files.size() - i > 1)) break;
-        FileResult r = import_file(module, files[i], settings, dialog);
+        std::optional<AtomicOutput> output;
+        FileResult r = import_file(module, files[i], settings, dialog, &output);
         collector.note(r);
-        collector.add(i, std::move(r));
+        if (output) {
+            held.add(i, files[i].input, std::move(r), std::move(*output));
+        } else {
+            collector.add(i, std::move(r));
+        }
+        if (held.due()) commit_held();
     }
+    commit_held();
     if (i < files.size()) {
         // The workers' questions come here, where the terminal is.
         RelayedPrompt::AskFn ask;

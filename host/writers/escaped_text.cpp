@@ -1,5 +1,6 @@
 #include "writers/escaped_text.h"
 
+#include <atomic>
 #include <cassert>
 #include <cstring>
 
@@ -27,6 +28,14 @@ EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, co
         f.copy(t.form[b].data(), kMaxEscapeLength);
         t.formLength[b] = static_cast<uint8_t>(f.size());
         t.length[b] = stops[b] ? kStopByte : t.formLength[b];
+        if (b < t.single.size()) {
+            const bool single = t.length[b] == 1 && static_cast<uint8_t>(f[0]) < kStopsHere;
+            t.single[b] = stops[b] ? kStopsHere : single ? static_cast<uint8_t>(f[0]) : kNotSingle;
+        } else {
+            t.highStops = t.highStops || stops[b];
+        }
+        // A Ctrl-Z with text after it is rare in any file.
+        t.stopsOften = t.stopsOften || (stops[b] && b != 0x1A);
     }
     return t;
 }
@@ -46,9 +55,43 @@ EscapeResult escape_text_portable(const EscapeTable& table, const uint8_t* text,
     return {i, static_cast<std::size_t>(d - out)};
 }
 
+namespace {
+
+bool always() { return true; }
+
+constexpr EscapeKernel kKernels[] = {
+    {"avx512", has_avx512_escape, escape_text_avx512, escape_text_avx2},
+    {"avx2", has_avx2, escape_text_avx2, escape_text_avx2},
+    {"portable", always, escape_text_portable, escape_text_portable},
+};
+
+const EscapeKernel& widest_supported() {
+    for (const EscapeKernel& k : kKernels) {
+        if (k.supported()) return k;
+    }
+    return kKernels[std::size(kKernels) - 1];
+}
+
+// Set once before any text is written, and by tests between their cases.
+std::atomic<const EscapeKernel*>& active() {
+    static std::atomic<const EscapeKernel*> kernel{&widest_supported()};
+    return kernel;
+}
+
+}  // namespace
+
+std::span<const EscapeKernel> escape_kernels() { return kKernels; }
+
+const EscapeKernel& active_escape_kernel() { return *active().load(std::memory_order_relaxed); }
+
+const EscapeKernel& use_escape_kernel(const EscapeKernel& kernel) {
+    assert(kernel.supported());
+    return *active().exchange(&kernel, std::memory_order_relaxed);
+}
+
 EscapeResult escape_text(const EscapeTable& table, const uint8_t* text, std::size_t n, char* out) {
-    static const auto impl = has_avx2() ? escape_text_avx2 : escape_text_portable;
-    return impl(table, text, n, out);
+    const EscapeKernel& kernel = active_escape_kernel();
+    return (table.stopsOften ? kernel.escapeStoppingOften : kernel.escape)(table, text, n, out);
 }
 
 }  // namespace ptx::host

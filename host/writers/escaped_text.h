@@ -2,12 +2,14 @@
 // from a table of fixed 16-byte entries so that a byte costs one load and one
 // store whatever it turns into. Runs of bytes that go out as they are, most
 // of any document, are found 64 bytes at a time and copied in 32-byte moves
-// where the processor has AVX2.
+// where the processor has AVX2; with AVX-512 the bytes that become one other
+// byte (a paragraph end that is a line feed) are translated in the same move.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace ptx::host {
@@ -29,11 +31,24 @@ struct LiteralBytes {
     bool contains(uint8_t b) const;
 };
 
+// In EscapeTable::single: the byte's form is not one byte below 0xFE, or
+// the byte is a stop byte.
+inline constexpr uint8_t kNotSingle = 0xFF;
+inline constexpr uint8_t kStopsHere = 0xFE;
+
 struct EscapeTable {
     std::array<std::array<char, kMaxEscapeLength>, 256> form{};  // the written bytes, padded
     std::array<uint8_t, 256> length{};  // 0 to kMaxEscapeLength, or kStopByte
     std::array<uint8_t, 256> formLength{};  // the length of form[b], stop bytes' included
     LiteralBytes literal{};
+    // For each byte below 128, the one byte it becomes, kNotSingle or
+    // kStopsHere: the AVX-512 scan translates these in place of copying
+    // them, and looks no further than a stop byte.
+    alignas(64) std::array<uint8_t, 128> single{};
+    bool highStops = false;  // some byte above 127 is a stop byte
+    // Some byte other than Ctrl-Z is a stop byte: the loop stops at least
+    // once a paragraph (HTML), or at every character of a UTF-8 file.
+    bool stopsOften = false;
 };
 
 // forms[b]: what byte b becomes, at most kMaxEscapeLength bytes. Every byte of
@@ -67,5 +82,31 @@ EscapeResult escape_text_portable(const EscapeTable& table, const uint8_t* text,
 // on processors of other kinds) it is the portable loop.
 EscapeResult escape_text_avx2(const EscapeTable& table, const uint8_t* text, std::size_t n, char* out);
 bool has_avx2();
+
+// The 64-byte scan: every byte that needs a look in a slice found first, as
+// a list of places, then the runs between them moved (and translated) 64
+// bytes at a time, so that the loop turns once per such byte with no
+// unforeseen exit. Needs AVX-512 (BW, VBMI, VBMI2); elsewhere the AVX2 scan.
+EscapeResult escape_text_avx512(const EscapeTable& table, const uint8_t* text, std::size_t n, char* out);
+bool has_avx512_escape();
+
+using EscapeFunction = EscapeResult (*)(const EscapeTable&, const uint8_t*, std::size_t, char*);
+
+struct EscapeKernel {
+    const char* name;
+    bool (*supported)();  // whether this processor runs it
+    EscapeFunction escape;
+    // For a table that stops often: the 64-byte scan's list of places costs
+    // more than it saves when the text between stops is a line or less.
+    EscapeFunction escapeStoppingOften;
+};
+
+// Every kernel of this build, widest first; the last, "portable", runs
+// anywhere. escape_text runs the widest the processor supports.
+std::span<const EscapeKernel> escape_kernels();
+const EscapeKernel& active_escape_kernel();
+// Makes kernel (a supported one) the one escape_text runs, so that a test
+// holds every kernel to the same documents. Returns the one in use before.
+const EscapeKernel& use_escape_kernel(const EscapeKernel& kernel);
 
 }  // namespace ptx::host
