@@ -102,6 +102,7 @@ void ReflowWriter::token(const Token& token) {
             end_line(true);
         }
     }
+    source_ = nullptr;  // the token's bytes are gone after it
 }
 
 void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
@@ -120,6 +121,10 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (plain_ != Plain::No) {
         const Plain kind = known == n ? Plain::File : known == 0 ? Plain::Filter : Plain::No;
         if (kind != Plain::No && (plain_ == Plain::Empty || plain_ == kind)) {
+            // A line that is one run of a token is measured from the token's
+            // bytes, which are in the cache and settled, not from the copy
+            // just made of them.
+            source_ = plain_ == Plain::Empty ? (kind == Plain::File ? o : p) : nullptr;
             plain_ = kind;
             return;
         }
@@ -202,7 +207,7 @@ void ReflowWriter::end_line(bool continued) {
     if (plain_ == Plain::File || plain_ == Plain::Filter) {
         const bool file = plain_ == Plain::File;
         const std::string& bytes = file ? rawOriginal_[n % raw_.size()] : slot;
-        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+        const auto* b = source_ != nullptr ? source_ : reinterpret_cast<const uint8_t*>(bytes.data());
         if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
             utf8_.clear();
             append_converted(file ? b : nullptr, file ? bytes.size() : 0, b, bytes.size());
@@ -212,6 +217,7 @@ void ReflowWriter::end_line(bool continued) {
         shape = measure_line(utf8_);
     }
     engine_.push_shape(continued);
+    source_ = nullptr;
     utf8_.clear();
     plain_ = Plain::Empty;
 }

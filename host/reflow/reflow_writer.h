@@ -59,6 +59,7 @@ private:
     enum class Plain : uint8_t { Empty, Filter, File, No };
     Plain plain_ = Plain::Empty;
     std::string utf8_;         // the same line as the engine reads it, once converted
+    const uint8_t* source_ = nullptr;  // the line's bytes in the token being read, while it is one run of it
     // Each byte's character as the engine reads it, in UTF-8: of the
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;
