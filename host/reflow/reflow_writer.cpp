@@ -195,18 +195,19 @@ void ReflowWriter::end_text() {
 }
 
 void ReflowWriter::end_line(bool continued) {
-    const uint64_t n = engine_.lines_pushed();
-    std::string& slot = raw_[n % raw_.size()];
+    const std::size_t n = rawPushSlot_;
+    rawPushSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
+    std::string& slot = raw_[n];
     slot.swap(current_);
     current_.clear();
-    rawOriginal_[n % raw_.size()].swap(currentOriginal_);
+    rawOriginal_[n].swap(currentOriginal_);
     currentOriginal_.clear();
-    rawKnown_[n % raw_.size()] = currentKnown_;
+    rawKnown_[n] = currentKnown_;
     currentKnown_ = true;
     LineShape& shape = engine_.next_shape();
     if (plain_ == Plain::File || plain_ == Plain::Filter) {
         const bool file = plain_ == Plain::File;
-        const std::string& bytes = file ? rawOriginal_[n % raw_.size()] : slot;
+        const std::string& bytes = file ? rawOriginal_[n] : slot;
         const auto* b = source_ != nullptr ? source_ : reinterpret_cast<const uint8_t*>(bytes.data());
         if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
             utf8_.clear();
@@ -222,10 +223,13 @@ void ReflowWriter::end_line(bool continued) {
     plain_ = Plain::Empty;
 }
 
-void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision after) {
-    const std::string& raw = raw_[number % raw_.size()];
-    const bool known = rawKnown_[number % raw_.size()];
-    const std::string& original = known ? rawOriginal_[number % raw_.size()] : raw;
+void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
+    // Lines come back in order, each once.
+    const std::size_t n = rawLineSlot_;
+    rawLineSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
+    const std::string& raw = raw_[n];
+    const bool known = rawKnown_[n];
+    const std::string& original = known ? rawOriginal_[n] : raw;
     const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
     const auto* o = reinterpret_cast<const uint8_t*>(original.data());
     std::size_t b = 0, e = raw.size();

@@ -50,6 +50,8 @@ private:
     // The file's bytes behind them (token_writer.h), while they are known.
     std::array<std::string, ReflowEngine::kWindow> rawOriginal_;
     std::array<bool, ReflowEngine::kWindow> rawKnown_{};
+    std::size_t rawPushSlot_ = 0;  // the slot of the next line pushed: its number modulo kWindow
+    std::size_t rawLineSlot_ = 0;  // the slot of the next line to come back
     std::string current_;      // the line being read, as the filter gave it
     std::string currentOriginal_;
     bool currentKnown_ = true;
