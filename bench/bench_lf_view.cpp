@@ -44,7 +44,8 @@ struct TextFile {
         const int fd = ::mkstemp(name);
         if (fd < 0) throw std::runtime_error("cannot make the benchmark file");
         std::FILE* f = ::fdopen(fd, "wb");
-        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+        if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+            std::fclose(f) != 0)
             throw std::runtime_error("cannot write the benchmark file");
         path = name;
     }
@@ -67,7 +68,8 @@ const Twins& generated() {
 
 const Twins& real() {
     std::ifstream in(std::getenv("PTX_BENCH_REAL"), std::ios::binary);
-    static const Twins twins(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    static const Twins twins(
+        std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     return twins;
 }
 
@@ -104,7 +106,8 @@ void BM_ReadCrLfFile(benchmark::State& state, Workload workload) {
 
 // Its LF twin through the view, on one expansion; bytes are view bytes, the
 // same count as the twin's.
-void BM_ReadLfFileThroughView(benchmark::State& state, Workload workload, const LfExpander* expander) {
+void BM_ReadLfFileThroughView(benchmark::State& state, Workload workload,
+                              const LfExpander* expander) {
     const Twins* const twins = &workload();
     const LfExpander& was = use_lf_expander(*expander);
     for (auto _ : state) benchmark::DoNotOptimize(read_through(twins->lf.path, true));
@@ -123,7 +126,8 @@ void BM_Expand(benchmark::State& state, Workload workload, const LfExpander* exp
         std::size_t i = 0;
         bool afterCr = false;
         while (i < lf.size()) {
-            const LfExpanded e = expander->expand(raw + i, lf.size() - i, block.data(), kBlock, afterCr);
+            const LfExpanded e =
+                expander->expand(raw + i, lf.size() - i, block.data(), kBlock, afterCr);
             benchmark::DoNotOptimize(block.data());
             i += e.taken;
             afterCr = e.afterCr;
@@ -141,7 +145,8 @@ void register_all(const char* name, Workload twins) {
         benchmark::RegisterBenchmark(("BM_ReadLfFileThroughView/" + w + "/" + e.name).c_str(),
                                      BM_ReadLfFileThroughView, twins, &e)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("BM_Expand/" + w + "/" + e.name).c_str(), BM_Expand, twins, &e)
+        benchmark::RegisterBenchmark(("BM_Expand/" + w + "/" + e.name).c_str(), BM_Expand, twins,
+                                     &e)
             ->Unit(benchmark::kMillisecond);
     }
 }

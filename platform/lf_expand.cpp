@@ -23,7 +23,8 @@ LfExpanded lf_expand_portable(const uint8_t* raw, std::size_t avail, uint8_t* ou
     while (i < avail && len < room) {
         const std::size_t span = std::min(avail - i, room - len);
         const void* lf = std::memchr(raw + i, kLf, span);
-        const std::size_t plain = lf != nullptr ? static_cast<const uint8_t*>(lf) - (raw + i) : span;
+        const std::size_t plain =
+            lf != nullptr ? static_cast<const uint8_t*>(lf) - (raw + i) : span;
         std::memcpy(out + len, raw + i, plain);
         len += plain;
         i += plain;

@@ -47,8 +47,8 @@ bool lf_expand_avx2_supported() {
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
 }
 
-PTX_LF_AVX2 LfExpanded lf_expand_avx2(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room,
-                                      bool afterCr) {
+PTX_LF_AVX2 LfExpanded lf_expand_avx2(const uint8_t* raw, std::size_t avail, uint8_t* out,
+                                      std::size_t room, bool afterCr) {
     const __m256i lfs = _mm256_set1_epi8(static_cast<char>(kLf));
     const __m256i crs = _mm256_set1_epi8(static_cast<char>(kCr));
     const __m128i crHigh = _mm_set_epi64x(0x0D0D0D0D0D0D0D0Dll, 0);
@@ -69,10 +69,12 @@ PTX_LF_AVX2 LfExpanded lf_expand_avx2(const uint8_t* raw, std::size_t avail, uin
         } else {
             for (unsigned g = 0; g < 4; ++g) {
                 const unsigned m = (lone >> (8 * g)) & 0xFF;
-                const __m128i eight =
-                    _mm_or_si128(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(raw + i + 8 * g)), crHigh);
-                const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles[m].data()));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len), _mm_shuffle_epi8(eight, shuffle));
+                const __m128i eight = _mm_or_si128(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(raw + i + 8 * g)), crHigh);
+                const __m128i shuffle =
+                    _mm_load_si128(reinterpret_cast<const __m128i*>(kShuffles[m].data()));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + len),
+                                 _mm_shuffle_epi8(eight, shuffle));
                 len += 8 + static_cast<unsigned>(_mm_popcnt_u32(m));
             }
         }
@@ -93,7 +95,8 @@ PTX_LF_AVX2 std::size_t lf_lone_count_avx2(const uint8_t* raw, std::size_t n, bo
     for (; n - i >= 32; i += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + i));
         const uint32_t cr = bytes_equal(v, crs);
-        lone += static_cast<std::size_t>(_mm_popcnt_u32(bytes_equal(v, lfs) & ~((cr << 1) | crBefore)));
+        lone +=
+            static_cast<std::size_t>(_mm_popcnt_u32(bytes_equal(v, lfs) & ~((cr << 1) | crBefore)));
         crBefore = cr >> 31;
     }
     return lone + lf_lone_count_portable(raw + i, n - i, crBefore != 0);

@@ -14,7 +14,8 @@
 namespace ptx::plat {
 
 bool lf_expand_avx2_supported();
-LfExpanded lf_expand_avx2(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room, bool afterCr);
+LfExpanded lf_expand_avx2(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room,
+                          bool afterCr);
 std::size_t lf_lone_count_avx2(const uint8_t* raw, std::size_t n, bool afterCr);
 
 }  // namespace ptx::plat

@@ -16,7 +16,8 @@ namespace {
 constexpr uint8_t kCr = 0x0D;
 constexpr uint8_t kLf = 0x0A;
 
-#define PTX_LF_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
+#define PTX_LF_AVX512 \
+    __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi2,bmi,bmi2,popcnt")))
 
 // The view places of 32 file bytes whose lone LFs are the bits of lone: bit
 // k of the result is set when view byte k is a file byte. Each file byte
@@ -28,19 +29,29 @@ PTX_LF_AVX512 inline uint64_t view_places(uint32_t lone) {
     return _pext_u64(kSelves, kSelves | _pdep_u64(lone, kCrs));
 }
 
+// The bytes of v equal to c, a bit each. Compared as AVX2 does it, on the
+// vector ports, so that the port where the expanding moves and mask
+// compares run has the expanding moves to itself.
+PTX_LF_AVX512 inline uint64_t ymm_equal(__m256i v, __m256i c) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, c)));
+}
+
 }  // namespace
 
 bool lf_expand_avx512_supported() {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
-           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
 }
 
 PTX_LF_AVX512 LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail, uint8_t* out,
                                           std::size_t room, bool afterCr) {
     const __m512i lfs = _mm512_set1_epi8(static_cast<char>(kLf));
     const __m512i crs = _mm512_set1_epi8(static_cast<char>(kCr));
+    const __m256i lf8 = _mm256_set1_epi8(static_cast<char>(kLf));
+    const __m256i cr8 = _mm256_set1_epi8(static_cast<char>(kCr));
     std::size_t i = 0;
     std::size_t len = 0;
     uint64_t crBefore = afterCr ? 1 : 0;
@@ -49,15 +60,17 @@ PTX_LF_AVX512 LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail,
     // 32 file bytes kept for the steps below write over the last one's.
     while (avail - i >= 96 && room - len >= 128) {
         const __m512i v = _mm512_loadu_si512(raw + i);
-        const uint64_t lf = _mm512_cmpeq_epi8_mask(v, lfs);
-        const uint64_t cr = _mm512_cmpeq_epi8_mask(v, crs);
+        const __m512i upper = _mm512_loadu_si512(raw + i + 32);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + i + 32));
+        const uint64_t lf = ymm_equal(a, lf8) | (ymm_equal(b, lf8) << 32);
+        const uint64_t cr = ymm_equal(a, cr8) | (ymm_equal(b, cr8) << 32);
         const uint64_t lone = lf & ~((cr << 1) | crBefore);
         crBefore = cr >> 63;
         const auto low = static_cast<uint32_t>(lone);
         const auto high = static_cast<uint32_t>(lone >> 32);
         _mm512_storeu_si512(out + len, _mm512_mask_expand_epi8(crs, view_places(low), v));
         len += 32 + static_cast<unsigned>(_mm_popcnt_u32(low));
-        const __m512i upper = _mm512_loadu_si512(raw + i + 32);
         _mm512_storeu_si512(out + len, _mm512_mask_expand_epi8(crs, view_places(high), upper));
         len += 32 + static_cast<unsigned>(_mm_popcnt_u32(high));
         i += 64;
@@ -85,7 +98,8 @@ PTX_LF_AVX512 LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail,
         const auto r = static_cast<unsigned>(left);
         _mm512_mask_storeu_epi8(out + len, _bzhi_u64(~0ull, r), e);
         const bool half = ((places >> (r - 1)) & 1) == 0;
-        const auto taken = static_cast<unsigned>(_mm_popcnt_u64(_bzhi_u64(places, r))) + (half ? 1 : 0);
+        const auto taken =
+            static_cast<unsigned>(_mm_popcnt_u64(_bzhi_u64(places, r))) + (half ? 1 : 0);
         return {i + taken, room, !half && ((cr >> (taken - 1)) & 1) != 0, half};
     }
     return {i, len, crBefore != 0, false};

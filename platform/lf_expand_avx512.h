@@ -1,6 +1,7 @@
 // The line-end view's expansion for processors with AVX-512 and its byte
-// expansion (VBMI2), x86-64 builds with GCC or clang: 32 file bytes a step,
-// each lone LF's CR put in by one expanding move.
+// expansion (VBMI2), x86-64 builds with GCC or clang: 64 file bytes a step
+// while the room surely holds them, then up to 32, each lone LF's CR put in
+// by one expanding move per 32 bytes.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +15,8 @@
 namespace ptx::plat {
 
 bool lf_expand_avx512_supported();
-LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room, bool afterCr);
+LfExpanded lf_expand_avx512(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room,
+                            bool afterCr);
 std::size_t lf_lone_count_avx512(const uint8_t* raw, std::size_t n, bool afterCr);
 
 }  // namespace ptx::plat

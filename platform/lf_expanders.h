@@ -15,7 +15,8 @@ struct LfExpander {
     const char* name;
     bool (*supported)();  // whether this processor runs it
     // As lf_expand_portable and lf_lone_count_portable.
-    LfExpanded (*expand)(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room, bool afterCr);
+    LfExpanded (*expand)(const uint8_t* raw, std::size_t avail, uint8_t* out, std::size_t room,
+                         bool afterCr);
     std::size_t (*lone_count)(const uint8_t* raw, std::size_t n, bool afterCr);
 };
 

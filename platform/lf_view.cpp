@@ -99,7 +99,8 @@ bool walk_from(int fd, LfPlace from, uint64_t target, LfPlace* out, bool* ended)
             // A chunk that ends at or before the target is passed whole:
             // its view is as long as it plus its lone LFs.
             const auto whole = static_cast<std::size_t>(n);
-            const uint64_t viewed = whole + active_lf_expander().lone_count(chunk, whole, p.afterCr);
+            const uint64_t viewed =
+                whole + active_lf_expander().lone_count(chunk, whole, p.afterCr);
             if (target - p.view >= viewed) {
                 p.view += viewed;
                 p.raw += whole;
@@ -152,7 +153,8 @@ ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t
     if (n == ReadAhead::kNoBuffer) errno = ENOMEM;  // the view reads from the buffer alone
     if (n < 0) return -1;  // nothing consumed, the owed LF still owed
     // Straight from the read-ahead into the caller's buffer.
-    const LfExpanded e = active_lf_expander().expand(raw, static_cast<std::size_t>(n), out + produced, want, p.afterCr);
+    const LfExpanded e = active_lf_expander().expand(raw, static_cast<std::size_t>(n),
+                                                     out + produced, want, p.afterCr);
     ahead.consume(static_cast<uint32_t>(e.taken));
     produced = static_cast<uint16_t>(produced + e.written);
     p.raw += e.taken;

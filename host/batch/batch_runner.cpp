@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "batch/worker_pool.h"
+#include "import/commit_queue.h"
 #include "import/file_name_arrangement.h"
 
 namespace ptx::host {
@@ -64,8 +65,9 @@ FileResult not_attempted(bool invalidOptions) {
 }
 
 // The result pump: files go to idle workers in order, results come back to
-// the collector as they finish, until every file has one.
-void run_parallel(const FilterModule& module, const std::vector<FileJob>& files, std::size_t first,
+// the collector as they finish, until every file has one. Returns whether a
+// worker was lost on the way.
+bool run_parallel(const FilterModule& module, const std::vector<FileJob>& files, std::size_t first,
                   const ImportSettings& settings, const std::vector<ScriptAction>& actions, unsigned jobs,
                   const RelayedPrompt::AskFn& prompt, Collector& collector) {
     // A worker that dies must not take the parent with it through SIGPIPE.
@@ -74,6 +76,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
     sigaction(SIGPIPE, &ignore, &previous);
 
     std::size_t next = first;
+    bool lost = false;
     {
         WorkerPool pool(module, files, settings, actions,
                         static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first)), prompt);
@@ -93,6 +96,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
             collector.add(index, std::move(r));
             feed();
         }
+        lost = pool.lost_any();
     }
     // No process could be made, or every worker was lost: the rest is
     // imported here.
@@ -104,6 +108,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
         collector.add(next, std::move(r));
     }
     sigaction(SIGPIPE, &previous, nullptr);
+    return lost;
 }
 
 }  // namespace
@@ -113,6 +118,12 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
                        const PromptShownFn& promptShown) {
     BatchOutcome outcome;
     Collector collector(files, report, &outcome);
+    // The outputs of the files imported here are put in place a few at a
+    // time; their results are reported once they are.
+    CommitQueue held;
+    auto commit_held = [&] {
+        for (auto& c : held.commit()) collector.add(c.index, std::move(c.result));
+    };
     std::size_t i = 0;
     // The person at the terminal answers until one dialog has been confirmed;
     // a script answers every file alike, so those can go to the workers.
@@ -124,10 +135,17 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
         }
         actions = dialog.answers();
         if (actions && (jobs > 1 && files.size() - i > 1)) break;
-        FileResult r = import_file(module, files[i], settings, dialog);
+        std::optional<AtomicOutput> output;
+        FileResult r = import_file(module, files[i], settings, dialog, &output);
         collector.note(r);
-        collector.add(i, std::move(r));
+        if (output) {
+            held.add(i, files[i].input, std::move(r), std::move(*output));
+        } else {
+            collector.add(i, std::move(r));
+        }
+        if (held.due()) commit_held();
     }
+    commit_held();
     if (i < files.size()) {
         // The workers' questions come here, where the terminal is.
         RelayedPrompt::AskFn ask;
@@ -139,9 +157,10 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
                 return a;
             };
         }
-        run_parallel(module, files, i, settings, *actions, jobs, ask, collector);
-        // A worker that was killed left its links behind.
-        remove_stale_private_dirs();
+        // A worker that was killed left its links behind. (The others
+        // removed their own: the temporary folder, which may hold a great
+        // many entries, is not read again for nothing.)
+        if (run_parallel(module, files, i, settings, *actions, jobs, ask, collector)) remove_stale_private_dirs();
     }
     return outcome;
 }

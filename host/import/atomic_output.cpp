@@ -227,6 +227,11 @@ bool AtomicOutput::rename_named(std::string* error) {
     return true;
 }
 
+void AtomicOutput::start_writing_out() {
+    // Only a hint: the commit's fsync decides, and reports what fails.
+    if (fd_ >= 0) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool AtomicOutput::commit(std::string* error) {
     if (::fsync(fd_) != 0 && errno != EINVAL) {
         *error = "cannot write " + target_ + ": " + std::strerror(errno);

@@ -30,6 +30,9 @@ public:
 
     int fd() const { return fd_; }
 
+    // Starts sending the file's data to the disk, for a commit to come.
+    void start_writing_out();
+
     // Makes the file durable and gives it its name. False (with *error) when
     // that fails or, without replace, when a file of that name has appeared.
     bool commit(std::string* error);

@@ -85,7 +85,7 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
 }  // namespace
 
 FileResult import_file(const FilterModule& module, const FileJob& job, const ImportSettings& settings,
-                       DialogSource& dialog) {
+                       DialogSource& dialog, std::optional<AtomicOutput>* uncommitted) {
     const std::string& name = job.input;
     if (!job.refusal.empty()) return failure(job.refusal);
     uint64_t inputBytes = 0;
@@ -109,7 +109,10 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const FilterApi& api = module.api();
     // The file's first bytes, read once for the code-page guess and the look
     // at its line ends.
-    const FileHead head = read_file_head(name, settings.codePage.codePage == 0 ? kGuessSample : kLineEndSample);
+    // A byte more than the file holds tells that the sample is the whole file.
+    std::size_t headSize = settings.codePage.codePage == 0 ? kGuessSample : kLineEndSample;
+    if (before && before->size < headSize) headSize = static_cast<std::size_t>(before->size) + 1;
+    const FileHead head = read_file_head(name, headSize);
     EncodingChoice encoding = choose_encoding(head, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);
@@ -189,6 +192,10 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (!out.flush()) {
         return failure(name + ": cannot write " + (toStdout ? std::string("the standard output") : job.output) +
                        ": " + std::strerror(out.error()));
+    }
+    if (output && uncommitted != nullptr) {
+        uncommitted->emplace(std::move(*output));
+        return result;
     }
     if (output && !output->commit(&error)) return failure(name + ": " + error);
     return result;

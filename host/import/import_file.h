@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "encoding/encoding_choice.h"
+#include "import/atomic_output.h"
 #include "module/dialog_source.h"
 #include "module/module_loader.h"
 #include "writers/token_writer.h"
@@ -52,8 +54,11 @@ struct FileResult {
     std::vector<RecordedMessage> dialogMessages;
 };
 
+// uncommitted: when given, an output that is complete is left there for the
+// caller to commit (and the result stands only if that succeeds), rather
+// than committed here.
 FileResult import_file(const FilterModule& module, const FileJob& job, const ImportSettings& settings,
-                       DialogSource& dialog);
+                       DialogSource& dialog, std::optional<AtomicOutput>* uncommitted = nullptr);
 
 // The last part of a path, for titles and output names.
 std::string base_name(const std::string& path);

@@ -11,7 +11,6 @@
 // writers then use the filter's ANSI forms, never a wrong character.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -35,16 +34,16 @@ public:
     bool paired_all() const { return !failed_; }
 
 private:
-    bool fill();
+    bool read_more();
 
     std::string path_;
     ByteTable view_;
-    std::array<uint8_t, 128> viewRows_{};
-    std::vector<uint8_t> raw_;    // a piece as read
-    std::vector<uint8_t> piece_;  // the same without its line feeds
-    std::size_t at_ = 0;   // the next byte of piece_ not yet behind the text
-    std::size_t end_ = 0;  // the bytes of piece_ read
-    uint64_t offset_ = 0;  // where the next piece starts in the file
+    std::vector<uint8_t> raw_;   // a piece as read
+    std::vector<uint8_t> file_;  // the file's bytes still to pair, closed up (pairing_kernels.h)
+    std::size_t at_ = 0;         // the next byte of file_ not yet behind the text
+    std::size_t end_ = 0;        // the bytes of file_ read
+    uint64_t offset_ = 0;        // where the next piece starts in the file
+    bool drained_ = false;       // the last read found no more
     bool failed_ = false;
 };
 

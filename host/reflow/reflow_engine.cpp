@@ -19,10 +19,20 @@ void ReflowEngine::push_line(std::string_view utf8, bool continued) {
 }
 
 void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
+    next_shape() = shape;
+    push_shape(continued);
+}
+
+LineShape& ReflowEngine::next_shape() {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
     Slot& s = slot(pushed_);
+    s.shape = kBlank;
+    return s.shape;
+}
+
+void ReflowEngine::push_shape(bool continued) {
+    Slot& s = slot(pushed_);
     s.text.clear();
-    s.shape = shape;
     s.continued = continued;
     layout_.add(s.shape);
     ++pushed_;

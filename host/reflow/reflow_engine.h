@@ -48,6 +48,11 @@ public:
     // A line measured already (measure_line of its text) whose text the sink
     // does not need: the sink gets it with an empty text.
     void push_measured(const LineShape& shape, bool continued = false);
+    // The same in place: next_shape() makes room for the next line (the
+    // line that leaves the window is decided and passed on first) and gives
+    // its shape, blank, to be measured into; push_shape() pushes the line.
+    LineShape& next_shape();
+    void push_shape(bool continued = false);
     // The file has ended: the remaining lines are decided and passed on.
     void finish();
 

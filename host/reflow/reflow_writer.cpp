@@ -12,7 +12,6 @@ namespace ptx::host::reflow {
 
 namespace {
 
-constexpr std::size_t kOutChunk = 16384;
 
 void append_utf8(std::string& s, char32_t cp) {
     if (cp < 0x80) {
@@ -72,8 +71,9 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
       ansiChars_(byte_characters(engine_table(encoding.ansiCodePage))),
       fileChars_(encoding.fileCodePage == kUtf8CodePage ? ascii_characters()
                                                         : byte_characters(engine_table(encoding.fileCodePage))),
-      utf8File_(encoding.fileCodePage == kUtf8CodePage) {
-    out_.reserve(kOutChunk + 256);
+      utf8File_(encoding.fileCodePage == kUtf8CodePage),
+      out_(std::make_unique<uint8_t[]>(kOutCapacity)),
+      outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)) {
     // Reflowed documents mix flowing and laid-out paragraphs.
     inner_.paragraph_layout(layout_);
 }
@@ -198,7 +198,7 @@ void ReflowWriter::end_line(bool continued) {
     currentOriginal_.clear();
     rawKnown_[n % raw_.size()] = currentKnown_;
     currentKnown_ = true;
-    LineShape shape;
+    LineShape& shape = engine_.next_shape();
     if (plain_ == Plain::File || plain_ == Plain::Filter) {
         const bool file = plain_ == Plain::File;
         const std::string& bytes = file ? rawOriginal_[n % raw_.size()] : slot;
@@ -206,12 +206,12 @@ void ReflowWriter::end_line(bool continued) {
         if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
             utf8_.clear();
             append_converted(file ? b : nullptr, file ? bytes.size() : 0, b, bytes.size());
-            shape = measure_line(utf8_);
+            shape = measure_line_per_character(utf8_);  // what the masks do not read
         }
     } else if (plain_ == Plain::No) {
         shape = measure_line(utf8_);
     }
-    engine_.push_measured(shape, continued);
+    engine_.push_shape(continued);
     utf8_.clear();
     plain_ = Plain::Empty;
 }
@@ -239,11 +239,11 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
         const bool oneLine = after.kind == LineBreak::Keep && after.rule != Rule::LongLine;
         if (empty || !oneLine) {
             end_block();
-            if (!empty) set_layout(ParagraphLayout::Flowing, out_.size());
+            if (!empty) set_layout(ParagraphLayout::Flowing, outSize_);
         } else {
             if (!blockOpen_) {
                 blockOpen_ = true;
-                blockStart_ = out_.size();
+                blockStart_ = outSize_;
                 blockLayout_ = ParagraphLayout::Flowing;
             }
             if (reflow::paragraph_layout(before_, after) == ParagraphLayout::Fixed) {
@@ -264,7 +264,7 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
     paragraphOpen_ = after.kind != LineBreak::Keep || after.rule == Rule::LongLine ||
                      (after.rule == Rule::EndOfFile && unterminated_);
     before_ = after;
-    if (out_.size() >= kOutChunk) {
+    if (outSize_ >= kOutChunk) {
         end_block();  // a block this long is decided by the part of it seen
         flush_out();
     }
@@ -284,24 +284,30 @@ void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
 }
 
 void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-    outOriginal_.insert(outOriginal_.end(), original.begin(), original.end());
-    if (!originalLost_) outKnown_ = out_.size();
+    if (!bytes.empty()) {
+        std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
+        std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
+        outSize_ += bytes.size();
+    }
+    if (!originalLost_) outKnown_ = outSize_;
 }
 
 void ReflowWriter::emit_byte(uint8_t b) {
-    const uint8_t one[1] = {b};
-    emit(one, one);
+    out_[outSize_] = b;
+    outOriginal_[outSize_] = b;
+    ++outSize_;
+    if (!originalLost_) outKnown_ = outSize_;
 }
 
-void ReflowWriter::flush_out() { flush_to(out_.size()); }
+void ReflowWriter::flush_out() { flush_to(outSize_); }
 
 void ReflowWriter::flush_to(std::size_t n) {
     if (n == 0) return;
     const std::size_t known = std::min(outKnown_, n);
-    inner_.token({IT_STRING, std::span<const uint8_t>(out_.data(), n), std::span<const uint8_t>(outOriginal_.data(), known)});
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
-    outOriginal_.erase(outOriginal_.begin(), outOriginal_.begin() + static_cast<std::ptrdiff_t>(n));
+    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(outOriginal_.get(), known)});
+    std::memmove(out_.get(), out_.get() + n, outSize_ - n);
+    std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
+    outSize_ -= n;
     outKnown_ -= known;
 }
 

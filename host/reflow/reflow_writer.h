@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,13 @@ private:
     ByteCharacters ansiChars_;
     ByteCharacters fileChars_;
     bool utf8File_ = false;           // the file's own bytes are UTF-8 already
-    std::vector<uint8_t> out_;  // text for the writer, passed on in large pieces
-    std::vector<uint8_t> outOriginal_;
+    // Text for the writer, passed on in pieces of kOutChunk bytes or more:
+    // it holds less than that before a line (and its line end) is added.
+    static constexpr std::size_t kOutChunk = 16384;
+    static constexpr std::size_t kOutCapacity = kOutChunk + ReflowEngine::kMaxLineBytes + 1;
+    std::unique_ptr<uint8_t[]> out_;
+    std::unique_ptr<uint8_t[]> outOriginal_;
+    std::size_t outSize_ = 0;
     std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
     bool originalLost_ = false;  // a line without its original has gone out
     bool joinedBefore_ = false;  // the line end before the next line out was joined

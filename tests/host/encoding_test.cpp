@@ -1,6 +1,6 @@
 // What the host makes of a file's bytes before and beside the filter: the
-// guess of its encoding, the pairing of the filter's text with the file's
-// own bytes, and UTF-8 cut between tokens.
+// guess of its encoding and UTF-8 cut between tokens. (The pairing of the
+// filter's text with the file's own bytes: original_text_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,12 +8,9 @@
 #include <fstream>
 #include <random>
 
-#include <unistd.h>
-
 #include "code_pages.h"
 #include "encoding/code_page_guess.h"
 #include "encoding/code_page_lookup.h"
-#include "import/original_text.h"
 #include "plain_code_page_guess.h"
 #include "plaintx.h"
 #include "utf8_ansi.h"
@@ -189,188 +186,6 @@ TEST(HostCodePageGuess, ChoosesAsScoringEveryByteDoes) {
         }
     }
     EXPECT_GT(checked, 5000);
-}
-
-class TempFile {
-public:
-    explicit TempFile(const std::string& bytes) {
-        path_ = std::filesystem::temp_directory_path() / ("ptx-original-" + std::to_string(::getpid()) + ".txt");
-        std::ofstream(path_, std::ios::binary) << bytes;
-    }
-    ~TempFile() { std::filesystem::remove(path_); }
-    std::string path() const { return path_.string(); }
-
-private:
-    std::filesystem::path path_;
-};
-
-// The filter's text for a file as the conversion makes it: LF gone, some
-// blanks changed or dropped, every other byte converted.
-std::string filtered(const std::string& file, const ByteTable& view, std::mt19937& rng) {
-    std::string t;
-    for (unsigned char b : file) {
-        if (b == '\n') continue;
-        if (b == ' ' && rng() % 4 == 0) continue;
-        if (b == '\r' && rng() % 3 == 0) {
-            t.push_back(' ');
-            continue;
-        }
-        t.push_back(static_cast<char>(view[b]));
-    }
-    return t;
-}
-
-TEST(HostOriginalText, PairsEveryByteOfTheTextWithTheFilesOwn) {
-    const ByteTable& view = *oem_to_ansi_table(437);
-    std::mt19937 rng(3);
-    for (int round = 0; round < 40; ++round) {
-        std::string file;
-        const std::size_t n = 1 + rng() % 150000;
-        for (std::size_t i = 0; i < n; ++i) {
-            const uint32_t r = rng() % 20;
-            file.push_back(r == 0 ? '\r' : r == 1 ? '\n' : r < 5 ? ' ' : r < 8 ? static_cast<char>(0x80 + rng() % 128)
-                                                                         : static_cast<char>('a' + rng() % 26));
-        }
-        const TempFile f(file);
-        const std::string text = filtered(file, view, rng);
-        OriginalText original(f.path(), view);
-        // In pieces of any size, as the tokens come.
-        std::string behind;
-        for (std::size_t at = 0; at < text.size();) {
-            const std::size_t k = std::min<std::size_t>(text.size() - at, 1 + rng() % 40000);
-            std::vector<uint8_t> out(k);
-            ASSERT_EQ(original.pair({reinterpret_cast<const uint8_t*>(text.data()) + at, k}, out.data()), k);
-            behind.append(out.begin(), out.end());
-            at += k;
-        }
-        // Blanks as the text has them, every other byte the file's.
-        std::string others;
-        for (unsigned char b : file) {
-            if (b != '\n' && b != '\r' && b != ' ') others.push_back(static_cast<char>(b));
-        }
-        std::string want;
-        std::size_t next = 0;
-        for (unsigned char b : text) want.push_back(b == ' ' || b == '\r' ? static_cast<char>(b) : others[next++]);
-        ASSERT_EQ(behind, want) << "round " << round;
-    }
-}
-
-TEST(HostOriginalText, StopsPairingWhereTheFileDisagrees) {
-    const ByteTable& view = *oem_to_ansi_table(437);
-    const std::string file = std::string(200, 'a') + "\x82" + std::string(200, 'b') + "\r\n";
-    const TempFile f(file);
-    std::string text = std::string(200, 'a') + "\xe9" + std::string(200, 'b') + "\r";
-    text[300] = 'x';  // the file changed after the filter read it
-    OriginalText original(f.path(), view);
-    std::vector<uint8_t> out(text.size());
-    EXPECT_EQ(original.pair({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, out.data()), 300u);
-    EXPECT_EQ(out[200], 0x82);
-    EXPECT_FALSE(original.paired_all());
-    EXPECT_EQ(original.pair({reinterpret_cast<const uint8_t*>("b"), 1}, out.data()), 0u);
-    // A file that ends before the text does.
-    const TempFile shorter("abc");
-    OriginalText early(shorter.path(), view);
-    EXPECT_EQ(early.pair({reinterpret_cast<const uint8_t*>("abcd"), 4}, out.data()), 3u);
-}
-
-// The pairing byte by byte over the whole file in memory, as the rules read:
-// a blank or zero of the text pairs with nothing; a byte of the file that is
-// a blank or zero, or whose conversion is a blank, may pair with nothing;
-// any other byte pairs only with itself or its conversion.
-struct PlainPairing {
-    const std::string& file;
-    const ByteTable& view;
-    std::size_t at = 0;
-    bool failed = false;
-
-    static bool blank(uint8_t b) { return b == 0 || b == '\t' || b == '\n' || b == '\r' || b == ' '; }
-
-    std::size_t pair(const std::string& text, std::string& out) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto b = static_cast<uint8_t>(text[i]);
-            if (failed) return i;
-            if (blank(b)) {
-                out.push_back(static_cast<char>(b));
-                continue;
-            }
-            for (;; ++at) {
-                if (at == file.size()) {
-                    failed = true;
-                    return i;
-                }
-                const auto o = static_cast<uint8_t>(file[at]);
-                if (o == b || view[o] == b) break;
-                if (!blank(o) && !blank(view[o])) {
-                    failed = true;
-                    return i;
-                }
-            }
-            out.push_back(file[at++]);
-        }
-        return text.size();
-    }
-};
-
-// The fast pairing against the plain one over files of words, runs of
-// blanks, zeros and bytes above 127, their text cut into tokens of any size,
-// some with a byte changed or the file cut short: each token pairs the same
-// bytes, and a pairing that fails stops at the same byte.
-TEST(HostOriginalText, PairsAsTheRulesDoByteForByte) {
-    std::mt19937 rng(11);
-    for (const uint16_t page : {437, 850}) {
-        const ByteTable& view = *oem_to_ansi_table(page);
-        for (int round = 0; round < 300; ++round) {
-            std::string file;
-            const std::size_t n = rng() % 4 == 0 ? rng() % 200 : rng() % 140000;
-            while (file.size() < n) {
-                const uint32_t r = rng() % 16;
-                if (r == 0) file += "\r\n";
-                else if (r == 1) file.append(1 + rng() % 40, ' ');
-                else if (r == 2) file.push_back(static_cast<char>(rng() % 3 == 0 ? 0 : '\t'));
-                else if (r < 5) file.push_back(static_cast<char>(0x80 + rng() % 128));
-                else file.append(1 + rng() % 12, static_cast<char>('!' + rng() % 94));
-            }
-            // The text: line feeds gone, runs of spaces as one tab or fewer
-            // spaces, carriage returns kept or as a space, the rest converted.
-            std::string text;
-            for (std::size_t i = 0; i < file.size(); ++i) {
-                const auto b = static_cast<uint8_t>(file[i]);
-                if (b == '\n') continue;
-                if (b == ' ') {
-                    std::size_t k = 1;
-                    while (i + k < file.size() && file[i + k] == ' ') ++k;
-                    const uint32_t how = rng() % 3;
-                    text.append(how == 0 ? k : how == 1 ? std::size_t{1} : k / 2, how == 1 ? '\t' : ' ');
-                    i += k - 1;
-                } else if (b == '\r') {
-                    text.push_back(rng() % 2 == 0 ? '\r' : ' ');
-                } else {
-                    text.push_back(static_cast<char>(view[b]));
-                }
-            }
-            const uint32_t fault = rng() % 4;
-            if (fault == 0 && !text.empty()) text[rng() % text.size()] = static_cast<char>(rng() % 256);
-            if (fault == 1 && !file.empty()) file.resize(rng() % file.size());
-            const TempFile f(file);
-            OriginalText fast(f.path(), view);
-            PlainPairing plain{file, view};
-            const bool tiny = rng() % 2 == 0;
-            for (std::size_t at = 0; at < text.size();) {
-                const std::size_t k =
-                    std::min<std::size_t>(text.size() - at, 1 + rng() % (tiny ? 80 : 40000));
-                const std::string token = text.substr(at, k);
-                std::string want;
-                const std::size_t wantPaired = plain.pair(token, want);
-                std::vector<uint8_t> out(k);
-                const std::size_t paired = fast.pair({reinterpret_cast<const uint8_t*>(token.data()), k}, out.data());
-                ASSERT_EQ(paired, wantPaired) << "page " << page << " round " << round << " at " << at;
-                ASSERT_EQ(std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(paired)), want)
-                    << "page " << page << " round " << round << " at " << at;
-                at += k;
-            }
-            EXPECT_EQ(fast.paired_all(), !plain.failed);
-        }
-    }
 }
 
 // A UTF-8 file's characters, whichever way its bytes are cut into tokens;

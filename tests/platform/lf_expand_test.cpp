@@ -2,13 +2,14 @@
 // random bytes rich in LF, CR and CR LF: at every start offset and read
 // size, the same view bytes, the same bytes used, the same state left, and
 // nothing written past the view bytes.
+#include "lf_expand.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "lf_expand.h"
 #include "support/every_lf_expander.h"
 
 namespace {
@@ -18,12 +19,14 @@ using namespace ptx::plat;
 std::vector<uint8_t> randomBytes(std::mt19937& rng, std::size_t length) {
     // Runs of each line end and of plain bytes, and bytes one bit from them.
     static const std::vector<std::vector<uint8_t>> pieces = {
-        {'\n'}, {'\n', '\n'}, {'\r'}, {'\r', '\n'}, {'\r', '\r', '\n'}, {'\n', '\r'},
-        {'a'},  {'b', 'c'},   {0x8A}, {0x8D},       {0x0B},             {0x00},       {0xFF},
+        {'\n'},       {'\n', '\n'}, {'\r'},     {'\r', '\n'}, {'\r', '\r', '\n'},
+        {'\n', '\r'}, {'a'},        {'b', 'c'}, {0x8A},       {0x8D},
+        {0x0B},       {0x00},       {0xFF},
     };
     std::vector<uint8_t> bytes;
     while (bytes.size() < length) {
-        const auto& p = rng() % 4 == 0 ? std::vector<uint8_t>(1 + rng() % 40, 'x') : pieces[rng() % pieces.size()];
+        const auto& p = rng() % 4 == 0 ? std::vector<uint8_t>(1 + rng() % 40, 'x')
+                                       : pieces[rng() % pieces.size()];
         bytes.insert(bytes.end(), p.begin(), p.end());
     }
     bytes.resize(length);
@@ -47,8 +50,8 @@ TEST_P(LfExpandTest, MatchesThePortableExpansionAtEveryOffsetAndSize) {
                 std::vector<uint8_t> got(room + 64, kUnwritten);
                 const LfExpanded w = lf_expand_portable(raw, avail, want.data(), room, afterCr);
                 const LfExpanded g = wide.expand(raw, avail, got.data(), room, afterCr);
-                SCOPED_TRACE("round " + std::to_string(round) + " offset " + std::to_string(offset) + " room " +
-                             std::to_string(room));
+                SCOPED_TRACE("round " + std::to_string(round) + " offset " +
+                             std::to_string(offset) + " room " + std::to_string(room));
                 ASSERT_EQ(g.taken, w.taken);
                 ASSERT_EQ(g.written, w.written);
                 ASSERT_EQ(g.afterCr, w.afterCr);
@@ -75,18 +78,18 @@ TEST(LfExpandPortableTest, MakesCrLfOfEachLoneLfAndStopsWhereTheRoomEnds) {
     };
     const Case cases[] = {
         {"a\nb", false, 10, "a\r\nb", 3, false, false},
-        {"\n", true, 10, "\n", 1, false, false},          // the CR came before these bytes
+        {"\n", true, 10, "\n", 1, false, false},            // the CR came before these bytes
         {"a\r\n\r", false, 10, "a\r\n\r", 4, true, false},  // CR LF and a lone CR stay
-        {"a\nb", false, 2, "a\r", 2, false, true},         // the LF owed
-        {"a\nb", false, 1, "a", 1, false, false},          // the LF not reached
+        {"a\nb", false, 2, "a\r", 2, false, true},          // the LF owed
+        {"a\nb", false, 1, "a", 1, false, false},           // the LF not reached
         {"ab\r", false, 3, "ab\r", 3, true, false},
         {"", true, 5, "", 0, true, false},
     };
     for (const Case& c : cases) {
         std::string out(c.room, '\0');
         const auto* raw = reinterpret_cast<const uint8_t*>(c.file.data());
-        const LfExpanded e =
-            lf_expand_portable(raw, c.file.size(), reinterpret_cast<uint8_t*>(out.data()), c.room, c.afterCr);
+        const LfExpanded e = lf_expand_portable(
+            raw, c.file.size(), reinterpret_cast<uint8_t*>(out.data()), c.room, c.afterCr);
         SCOPED_TRACE(testing::PrintToString(c.file) + " room " + std::to_string(c.room));
         EXPECT_EQ(out.substr(0, e.written), c.view);
         EXPECT_EQ(e.taken, c.taken);

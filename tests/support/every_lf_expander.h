@@ -23,7 +23,8 @@ namespace ptx::test {
 // Makes expander the one in use for its lifetime.
 class UsingLfExpander {
 public:
-    explicit UsingLfExpander(const ptx::plat::LfExpander& expander) : was_(ptx::plat::use_lf_expander(expander)) {}
+    explicit UsingLfExpander(const ptx::plat::LfExpander& expander)
+        : was_(ptx::plat::use_lf_expander(expander)) {}
     ~UsingLfExpander() { ptx::plat::use_lf_expander(was_); }
     UsingLfExpander(const UsingLfExpander&) = delete;
     UsingLfExpander& operator=(const UsingLfExpander&) = delete;
@@ -62,6 +63,6 @@ private:
 
 }  // namespace ptx::test
 
-#define PTX_ON_EVERY_LF_EXPANDER(fixture)                                                           \
-    INSTANTIATE_TEST_SUITE_P(LfExpanders, fixture, testing::ValuesIn(ptx::test::allLfExpanders()),  \
+#define PTX_ON_EVERY_LF_EXPANDER(fixture)                                                          \
+    INSTANTIATE_TEST_SUITE_P(LfExpanders, fixture, testing::ValuesIn(ptx::test::allLfExpanders()), \
                              [](const auto& info) { return std::string(info.param->name); })

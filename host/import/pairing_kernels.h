@@ -1,0 +1,62 @@
+// The two loops of the glyph pairing over every byte, one entry per
+// instruction set: the file's bytes with their blanks and zeros left out,
+// and the filter's text paired with what is left.
+//
+// The filter changes only line ends, spaces and tabs, and keeps a zero byte
+// a zero byte: what it drops or adds is always a blank or a zero, on either
+// side. Left out of both, the file and the text run byte for byte alike, so
+// the file loses them as it is read (`close_up`), and the pairing steps over
+// the text's own (`pair`), which pair with nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "encoding/code_page_lookup.h"
+
+namespace ptx::host {
+
+// Carriage return, line feed, space, tab and zero: the bytes the filter may
+// drop, add or write differently.
+inline bool pairs_with_nothing(uint8_t b) {
+    return b == 0 || b == '\t' || b == '\n' || b == '\r' || b == ' ';
+}
+
+struct PairingProgress {
+    std::size_t text, file;
+};
+
+// Copies p[0, n) to q without the bytes that pair with nothing and returns
+// how many it wrote. q has n + 64 bytes of room.
+using CloseUp = std::size_t (*)(const uint8_t* p, std::size_t n, uint8_t* q);
+
+// Pairs text[0, n) with the closed-up file bytes f[0, m): a byte that pairs
+// with nothing goes out as it is, every other takes the next byte of f,
+// which must be it or convert to it by view (the module's OEM -> ANSI
+// table), and goes out as the file has it. Stops at the end of the text,
+// at a byte of the text when f has no more, or in front of a byte that does
+// not pair; says how far it got in both. out has n bytes of room.
+using Pair = PairingProgress (*)(const uint8_t* text, std::size_t n, const uint8_t* f,
+                                 std::size_t m, const ByteTable& view, uint8_t* out);
+
+struct PairingKernel {
+    const char* name;
+    bool (*supported)();  // whether this processor runs it
+    CloseUp closeUp;
+    Pair pair;
+};
+
+// Every kernel of this build, widest first; the last, "portable", a byte at
+// a time and anywhere.
+std::span<const PairingKernel> pairing_kernels();
+
+// The kernel in use: the widest the processor supports.
+const PairingKernel& pairing_kernel();
+
+// Makes kernel the one in use (it must be supported), so that a test holds
+// it to the same pairing as the others. Returns the one in use before.
+const PairingKernel& use_pairing_kernel(const PairingKernel& kernel);
+
+}  // namespace ptx::host

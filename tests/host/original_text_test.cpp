@@ -1,0 +1,364 @@
+// The pairing of the filter's text with the file's own bytes, on every
+// pairing kernel of the build in turn: the kernels against the byte-at-a-time
+// one directly, and the whole pairing, read from a file in pieces, against
+// the rules as they read.
+#include "import/original_text.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "encoding/code_page_lookup.h"
+#include "import/pairing_kernels.h"
+
+namespace ptx::host {
+namespace {
+
+// Runs a test as a processor whose widest pairing kernel is the one given;
+// a kernel this processor lacks is skipped.
+class EveryPairingKernel : public testing::TestWithParam<const PairingKernel*> {
+protected:
+    void SetUp() override {
+        if (!GetParam()->supported()) GTEST_SKIP() << GetParam()->name << " is not supported here";
+        was_ = &use_pairing_kernel(*GetParam());
+    }
+    void TearDown() override {
+        if (was_ != nullptr) use_pairing_kernel(*was_);
+    }
+
+private:
+    const PairingKernel* was_ = nullptr;
+};
+
+std::vector<const PairingKernel*> every_kernel() {
+    std::vector<const PairingKernel*> all;
+    for (const auto& k : pairing_kernels()) all.push_back(&k);
+    return all;
+}
+
+std::string kernel_name(const testing::TestParamInfo<const PairingKernel*>& info) {
+    return info.param->name;
+}
+
+const PairingKernel& portable() { return pairing_kernels().back(); }
+
+// Bytes as the pairing meets them, most of them where a kernel must stop or
+// step: runs of letters, of spaces, line ends of every kind, tabs, zeros,
+// bytes above 127.
+std::string rough_bytes(std::mt19937& rng, std::size_t n) {
+    std::string s;
+    while (s.size() < n) {
+        switch (rng() % 10) {
+            case 0:
+                s += "\r\n";
+                break;
+            case 1:
+                s.push_back(rng() % 2 == 0 ? '\r' : '\n');
+                break;
+            case 2:
+                s.append(1 + rng() % 20, ' ');
+                break;
+            case 3:
+                s.push_back(static_cast<char>(rng() % 2 == 0 ? 0 : '\t'));
+                break;
+            case 4:
+            case 5:
+                s.push_back(static_cast<char>(0x80 + rng() % 128));
+                break;
+            case 6:
+                s.push_back(static_cast<char>(rng() % 32));
+                break;
+            default:
+                s.append(1 + rng() % 12, static_cast<char>('!' + rng() % 94));
+        }
+    }
+    s.resize(n);
+    return s;
+}
+
+using HostPairingKernel = EveryPairingKernel;
+
+// Each kernel closes up every stretch of bytes as the byte-at-a-time one
+// does, whatever its length and wherever it starts.
+TEST_P(HostPairingKernel, ClosesUpAsThePortableOne) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string bytes = rough_bytes(rng, rng() % 400);
+        const std::size_t from = bytes.empty() ? 0 : rng() % (bytes.size() + 1);
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + from;
+        const std::size_t n = bytes.size() - from;
+        std::vector<uint8_t> want(n + 64), got(n + 64);
+        const std::size_t w = portable().closeUp(p, n, want.data());
+        ASSERT_EQ(GetParam()->closeUp(p, n, got.data()), w) << round;
+        ASSERT_EQ(std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w)),
+                  std::vector(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(w)))
+            << round;
+    }
+}
+
+// Each kernel pairs a text with the closed-up file as the byte-at-a-time one
+// does: as far, with the same bytes behind it, also where the text has a
+// byte changed, the file ends early, or either starts anywhere.
+TEST_P(HostPairingKernel, PairsAsThePortableOne) {
+    std::mt19937 rng(7);
+    for (const uint16_t page : {437, 866}) {
+        const ByteTable& view = *oem_to_ansi_table(page);
+        for (int round = 0; round < 3000; ++round) {
+            const std::string file = rough_bytes(rng, rng() % 600);
+            std::vector<uint8_t> f(file.size() + 64);
+            const std::size_t m = portable().closeUp(reinterpret_cast<const uint8_t*>(file.data()),
+                                                     file.size(), f.data());
+            std::string text;
+            for (unsigned char b : file) {
+                if (b == '\n' || (b == ' ' && rng() % 3 == 0)) continue;
+                text.push_back(static_cast<char>(b == '\r' && rng() % 2 == 0 ? ' ' : view[b]));
+                if (b == ' ' && rng() % 8 == 0) text.push_back('\t');
+            }
+            if (rng() % 3 == 0 && !text.empty())
+                text[rng() % text.size()] = static_cast<char>(rng() % 256);
+            const std::size_t from =
+                text.empty() || rng() % 4 != 0 ? 0 : rng() % (text.size() / 4 + 1);
+            const auto* t = reinterpret_cast<const uint8_t*>(text.data()) + from;
+            const std::size_t n = text.size() - from;
+            const std::size_t have = rng() % 4 == 0 ? rng() % (m + 1) : m;
+            std::vector<uint8_t> want(n), got(n);
+            // The text from a later place meets the file's bytes from its
+            // start: what a kernel pairs there it pairs as the portable does.
+            const PairingProgress w = portable().pair(t, n, f.data(), have, view, want.data());
+            const PairingProgress g = GetParam()->pair(t, n, f.data(), have, view, got.data());
+            ASSERT_EQ(g.text, w.text) << "page " << page << " round " << round;
+            ASSERT_EQ(g.file, w.file) << "page " << page << " round " << round;
+            ASSERT_EQ(std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w.text)),
+                      std::vector(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(w.text)))
+                << "page " << page << " round " << round;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, HostPairingKernel, testing::ValuesIn(every_kernel()),
+                         kernel_name);
+
+using HostOriginalText = EveryPairingKernel;
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("ptx-original-" + std::to_string(::getpid()) + ".txt");
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The filter's text for a file as the conversion makes it: LF gone, some
+// blanks changed or dropped, every other byte converted.
+std::string filtered(const std::string& file, const ByteTable& view, std::mt19937& rng) {
+    std::string t;
+    for (unsigned char b : file) {
+        if (b == '\n') continue;
+        if (b == ' ' && rng() % 4 == 0) continue;
+        if (b == '\r' && rng() % 3 == 0) {
+            t.push_back(' ');
+            continue;
+        }
+        t.push_back(static_cast<char>(view[b]));
+    }
+    return t;
+}
+
+TEST_P(HostOriginalText, PairsEveryByteOfTheTextWithTheFilesOwn) {
+    const ByteTable& view = *oem_to_ansi_table(437);
+    std::mt19937 rng(3);
+    for (int round = 0; round < 40; ++round) {
+        std::string file;
+        const std::size_t n = 1 + rng() % 150000;
+        for (std::size_t i = 0; i < n; ++i) {
+            const uint32_t r = rng() % 20;
+            file.push_back(r == 0   ? '\r'
+                           : r == 1 ? '\n'
+                           : r < 5  ? ' '
+                           : r < 8  ? static_cast<char>(0x80 + rng() % 128)
+                                    : static_cast<char>('a' + rng() % 26));
+        }
+        const TempFile f(file);
+        const std::string text = filtered(file, view, rng);
+        OriginalText original(f.path(), view);
+        // In pieces of any size, as the tokens come.
+        std::string behind;
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t k = std::min<std::size_t>(text.size() - at, 1 + rng() % 40000);
+            std::vector<uint8_t> out(k);
+            ASSERT_EQ(
+                original.pair({reinterpret_cast<const uint8_t*>(text.data()) + at, k}, out.data()),
+                k);
+            behind.append(out.begin(), out.end());
+            at += k;
+        }
+        // Blanks as the text has them, every other byte the file's.
+        std::string others;
+        for (unsigned char b : file) {
+            if (b != '\n' && b != '\r' && b != ' ') others.push_back(static_cast<char>(b));
+        }
+        std::string want;
+        std::size_t next = 0;
+        for (unsigned char b : text)
+            want.push_back(b == ' ' || b == '\r' ? static_cast<char>(b) : others[next++]);
+        ASSERT_EQ(behind, want) << "round " << round;
+    }
+}
+
+TEST_P(HostOriginalText, StopsPairingWhereTheFileDisagrees) {
+    const ByteTable& view = *oem_to_ansi_table(437);
+    const std::string file = std::string(200, 'a') + "\x82" + std::string(200, 'b') + "\r\n";
+    const TempFile f(file);
+    std::string text = std::string(200, 'a') + "\xe9" + std::string(200, 'b') + "\r";
+    text[300] = 'x';  // the file changed after the filter read it
+    OriginalText original(f.path(), view);
+    std::vector<uint8_t> out(text.size());
+    EXPECT_EQ(
+        original.pair({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, out.data()),
+        300u);
+    EXPECT_EQ(out[200], 0x82);
+    EXPECT_FALSE(original.paired_all());
+    EXPECT_EQ(original.pair({reinterpret_cast<const uint8_t*>("b"), 1}, out.data()), 0u);
+    // A file that ends before the text does.
+    const TempFile shorter("abc");
+    OriginalText early(shorter.path(), view);
+    EXPECT_EQ(early.pair({reinterpret_cast<const uint8_t*>("abcd"), 4}, out.data()), 3u);
+}
+
+// The pairing byte by byte over the whole file in memory, as the rules read:
+// a blank or zero of the text pairs with nothing; a byte of the file that is
+// a blank or zero, or whose conversion is a blank, may pair with nothing;
+// any other byte pairs only with itself or its conversion.
+struct PlainPairing {
+    const std::string& file;
+    const ByteTable& view;
+    std::size_t at = 0;
+    bool failed = false;
+
+    static bool blank(uint8_t b) {
+        return b == 0 || b == '\t' || b == '\n' || b == '\r' || b == ' ';
+    }
+
+    std::size_t pair(const std::string& text, std::string& out) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto b = static_cast<uint8_t>(text[i]);
+            if (failed) return i;
+            if (blank(b)) {
+                out.push_back(static_cast<char>(b));
+                continue;
+            }
+            for (;; ++at) {
+                if (at == file.size()) {
+                    failed = true;
+                    return i;
+                }
+                const auto o = static_cast<uint8_t>(file[at]);
+                if (o == b || view[o] == b) break;
+                if (!blank(o) && !blank(view[o])) {
+                    failed = true;
+                    return i;
+                }
+            }
+            out.push_back(file[at++]);
+        }
+        return text.size();
+    }
+};
+
+// The fast pairing against the plain one over files of words, runs of
+// blanks, zeros and bytes above 127, their text cut into tokens of any size,
+// some with a byte changed or the file cut short: each token pairs the same
+// bytes, and a pairing that fails stops at the same byte.
+TEST_P(HostOriginalText, PairsAsTheRulesDoByteForByte) {
+    std::mt19937 rng(11);
+    // A table may also send a byte to a blank, which the filter then takes
+    // for one: the file's byte pairs with nothing or with itself.
+    ByteTable blanking = *oem_to_ansi_table(437);
+    blanking[0xFF] = ' ';
+    blanking[0xB0] = '\t';
+    blanking[0x81] = '\r';
+    blanking['~'] = ' ';
+    for (const uint16_t page : {437, 850, 0}) {
+        const ByteTable& view = page != 0 ? *oem_to_ansi_table(page) : blanking;
+        for (int round = 0; round < 300; ++round) {
+            std::string file;
+            const std::size_t n = rng() % 4 == 0 ? rng() % 200 : rng() % 140000;
+            while (file.size() < n) {
+                const uint32_t r = rng() % 16;
+                if (r == 0)
+                    file += "\r\n";
+                else if (r == 1)
+                    file.append(1 + rng() % 40, ' ');
+                else if (r == 2)
+                    file.push_back(static_cast<char>(rng() % 3 == 0 ? 0 : '\t'));
+                else if (r < 5)
+                    file.push_back(static_cast<char>(0x80 + rng() % 128));
+                else
+                    file.append(1 + rng() % 12, static_cast<char>('!' + rng() % 94));
+            }
+            // The text: line feeds gone, runs of spaces as one tab or fewer
+            // spaces, carriage returns kept or as a space, the rest converted.
+            std::string text;
+            for (std::size_t i = 0; i < file.size(); ++i) {
+                const auto b = static_cast<uint8_t>(file[i]);
+                if (b == '\n') continue;
+                if (b == ' ') {
+                    std::size_t k = 1;
+                    while (i + k < file.size() && file[i + k] == ' ') ++k;
+                    const uint32_t how = rng() % 3;
+                    text.append(how == 0   ? k
+                                : how == 1 ? std::size_t{1}
+                                           : k / 2,
+                                how == 1 ? '\t' : ' ');
+                    i += k - 1;
+                } else if (b == '\r') {
+                    text.push_back(rng() % 2 == 0 ? '\r' : ' ');
+                } else {
+                    text.push_back(static_cast<char>(view[b]));
+                }
+            }
+            const uint32_t fault = rng() % 4;
+            if (fault == 0 && !text.empty())
+                text[rng() % text.size()] = static_cast<char>(rng() % 256);
+            if (fault == 1 && !file.empty()) file.resize(rng() % file.size());
+            const TempFile f(file);
+            OriginalText fast(f.path(), view);
+            PlainPairing plain{file, view};
+            const bool tiny = rng() % 2 == 0;
+            for (std::size_t at = 0; at < text.size();) {
+                const std::size_t k =
+                    std::min<std::size_t>(text.size() - at, 1 + rng() % (tiny ? 80 : 40000));
+                const std::string token = text.substr(at, k);
+                std::string want;
+                const std::size_t wantPaired = plain.pair(token, want);
+                std::vector<uint8_t> out(k);
+                const std::size_t paired =
+                    fast.pair({reinterpret_cast<const uint8_t*>(token.data()), k}, out.data());
+                ASSERT_EQ(paired, wantPaired)
+                    << "page " << page << " round " << round << " at " << at;
+                ASSERT_EQ(
+                    std::string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(paired)),
+                    want)
+                    << "page " << page << " round " << round << " at " << at;
+                at += k;
+            }
+            EXPECT_EQ(fast.paired_all(), !plain.failed);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, HostOriginalText, testing::ValuesIn(every_kernel()), kernel_name);
+
+}  // namespace
+}  // namespace ptx::host
