@@ -435,8 +435,10 @@ namespace {
 // Fills in shape, which comes in blank; false, and shape untouched, where
 // the line is not one the masks read. Each byte is one column there, and
 // what the measures ask of the line can be taken for all its columns at
-// once, from the masks.
-bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& chars, LineShape& shape) {
+// once, from the masks. tabs: the columns (spaces in buf) that tabs of the
+// line filled.
+bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& chars, LineShape& shape,
+                   const Columns& tabs) {
     if (n == 0 || n > kMaskColumns) return false;
     LineMasks m;
     if (!line_masks(buf, n, chars.classes, m)) return false;
@@ -444,8 +446,17 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     const auto& cls = chars.classes.of;
 
     const uint32_t visible = m.visibleCount;
-    if (visible == 0) return true;
+    if (visible == 0) {
+        for (const uint64_t t : tabs.w) shape.leadingTab |= t != 0;
+        return true;
+    }
     const std::size_t indent = m.visible.next(0);
+    for (std::size_t k = 0; k <= kMaskWords; ++k) {
+        // Tab columns before the text, and after it has begun.
+        const uint64_t before = k * 64 + 64 <= indent ? ~uint64_t{0} : k * 64 > indent ? 0 : (uint64_t{1} << (indent % 64)) - 1;
+        shape.leadingTab |= (tabs.w[k] & before) != 0;
+        shape.innerTab |= (tabs.w[k] & ~before) != 0;
+    }
     const std::size_t end = static_cast<std::size_t>(m.visible.prev(n)) + 1;
     const uint32_t words = m.wordCount;
     // The first word, up to the first space after it.
@@ -483,7 +494,8 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
             if (k * 64 < indent) space &= indent >= k * 64 + 64 ? 0 : ~uint64_t{0} << (indent - k * 64);
             const uint64_t nextSpace = (space >> 1) | (k < kMaskWords ? (~m.visible.w[k + 1] & 1) << 63 : 0);
             const uint64_t prevSpace = (space << 1) | (k > 0 && k * 64 - 1 >= indent ? (~m.visible.w[k - 1] >> 63) : 0);
-            uint64_t runs = space & nextSpace & ~prevSpace;
+            // (A tab makes a gap however narrow.)
+            uint64_t runs = space & (nextSpace | tabs.w[k]) & ~prevSpace;
             while (runs != 0) {
                 const std::size_t g = k * 64 + static_cast<std::size_t>(std::countr_zero(runs));
                 runs &= runs - 1;
@@ -513,9 +525,10 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
             if (p > indent) prevByte = spaceBefore ? buf[m.visible.prev(p)] : buf[p - 1];
             const char32_t prev = p > indent ? code[prevByte] : 0;
             const uint8_t prevKind = p > indent ? cls[prevByte] : 0;
-            if (c == ';' && (twoSpaces || p == indent)) isCode = true;
+            if (c == ';' && (twoSpaces || p == indent || (spaceBefore && tabs.test(p - 1)))) isCode = true;
             if (c == '*' && (prevKind & kLetter) && p + 1 < n &&
-                (buf[p + 1] == ' ' || buf[p + 1] == ')' || buf[p + 1] == '*' || buf[p + 1] == ',')) {
+                ((buf[p + 1] == ' ' && !tabs.test(p + 1)) || buf[p + 1] == ')' || buf[p + 1] == '*' ||
+                 buf[p + 1] == ',')) {
                 pointer = true;
             }
             if (c == '(' && !spaceBefore && ((prevKind & (kLetter | kDigit)) || prev == '_')) identParen = true;
@@ -619,15 +632,48 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     return true;
 }
 
+constexpr Columns kNoTabs{};
+
+// The line with each tab spread over the columns up to the next tab stop,
+// as spaces, and those columns marked; false where that passes the masks'
+// columns.
+bool spread_tabs(const uint8_t* s, std::size_t n, uint8_t* out, std::size_t& columns, Columns& tabs) {
+    std::size_t col = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s[i] != '\t') {
+            if (col >= kMaskColumns) return false;
+            out[col++] = s[i];
+            continue;
+        }
+        const std::size_t stop = (col / 8 + 1) * 8;
+        if (stop > kMaskColumns) return false;
+        for (; col < stop; ++col) {
+            out[col] = ' ';
+            tabs.w[col / 64] |= uint64_t{1} << (col % 64);
+        }
+    }
+    columns = col;
+    return true;
+}
+
+bool measure_bytes(const uint8_t* s, std::size_t n, const ByteCharacters& chars, LineShape& shape) {
+    if (measure_quick(s, n, chars, shape, kNoTabs)) return true;
+    if (n == 0 || std::memchr(s, '\t', n) == nullptr) return false;
+    uint8_t spread[kMaskColumns];
+    Columns tabs{};
+    std::size_t columns = 0;
+    return spread_tabs(s, n, spread, columns, tabs) && measure_quick(spread, columns, chars, shape, tabs);
+}
+
 }  // namespace
 
 bool measure_line_bytes(std::span<const uint8_t> bytes, const ByteCharacters& chars, LineShape& shape) {
-    return measure_quick(bytes.data(), bytes.size(), chars, shape);
+    return measure_bytes(bytes.data(), bytes.size(), chars, shape);
 }
 
 LineShape measure_line(std::string_view s) {
     LineShape shape;  // the quick path fills it in, from the blank shape
-    if (!measure_quick(reinterpret_cast<const uint8_t*>(s.data()), s.size(), ascii_characters(), shape)) {
+    if (!measure_bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size(), ascii_characters(), shape)) {
         shape = measure_line_per_character(s);
     }
     return shape;
