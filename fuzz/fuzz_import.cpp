@@ -3,7 +3,9 @@
 //
 //   0  flags: 1 remove extra CRs, 2 keep tables, 4 spaces to a tab, 8 monospace,
 //      16 no user (the dialog cannot be created), 32 the file is on removable
-//      media, 64 the user presses Cancel
+//      media, 64 the user presses Cancel, 128 the file is read through the
+//      line-end view (on the expansion the input's length picks), and its
+//      reference is its twin with CR LF for each lone LF, read without it
 //   1  number of spaces for a tab, 3 + b % 77
 //   2  buffer size, low byte, and 3 high byte: 82 + v % 65454
 //   4  read chunk: every read call returns at most this many bytes (0: whole)
@@ -39,6 +41,7 @@
 #include "plaintx.h"
 #include "removable_media.h"
 #include "support/disk_out.h"
+#include "support/every_lf_expander.h"
 #include "support/import_run.h"
 #include "support/plain_text_model.h"
 #include "support/temp_dir.h"
@@ -76,6 +79,25 @@ void check_contract(const RunConfig& c, const ImportResult& r) {
     for (const auto& p : r.problems) fail(c, p);
     if (!r.terminated) fail(c, "the import did not end within " + std::to_string(r.tokens.size()) + " calls");
     if (r.leak.any()) fail(c, "left behind after the import: " + r.leak.describe());
+}
+
+// The file as the line-end view reads it: each LF that no CR precedes
+// becomes CR LF.
+std::string crlf_twin(std::string_view file) {
+    std::string out;
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        if (file[i] == '\n' && (i == 0 || file[i - 1] != '\r')) out += '\r';
+        out += file[i];
+    }
+    return out;
+}
+
+// An import with the line-end view on or off for new handles.
+ImportResult run_import_viewed(const RunConfig& c, bool viewed) {
+    ptxplat_set_lf_view(viewed ? 1 : 0);
+    ImportResult r = run_import(c);
+    ptxplat_set_lf_view(0);
+    return r;
 }
 
 std::string show(const std::string& a, const std::string& b) {
@@ -138,12 +160,19 @@ std::size_t preamble_length(const ImportResult& r) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < kHeader || size - kHeader > kMaxFile) return 0;
     static TempDir dir;
-    const std::string_view file(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
-    const std::string path = dir.write("input.txt", file);
+    const std::string_view input(reinterpret_cast<const char*>(data) + kHeader, size - kHeader);
+    const std::string path = dir.write("input.txt", input);
+    const uint8_t flags = data[0];
+    // Through the line-end view the input reads as its CR LF twin: that is
+    // the file every check below compares with.
+    const bool viewed = flags & 128;
+    const std::string twin = viewed ? crlf_twin(input) : std::string();
+    const std::string_view file = viewed ? std::string_view(twin) : input;
+    const ptx::test::UsingLfExpander expander(
+        *ptx::test::supportedLfExpanders()[size % ptx::test::supportedLfExpanders().size()]);
 
     RunConfig ref;
-    ref.path = path;
-    const uint8_t flags = data[0];
+    ref.path = viewed ? dir.write("twin.txt", twin) : path;
     ref.options.stripCR = flags & 1;
     ref.options.tablesLists = flags & 2;
     ref.options.spacesWithTab = flags & 4;
@@ -157,6 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (removable) ptx::plat::mark_removable(dir.path().c_str());
 
     RunConfig run = ref;
+    run.path = path;
     run.bufSize = static_cast<uint16_t>(82 + (data[2] | (data[3] << 8)) % (65535 - 82 + 1));
     run.readChunk = data[4];
     run.errorsBeforeGivingUp = 2;
@@ -198,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         run.fault = ptx::plat::FaultPlan{"prompt", 1, false, 5};
         run.onRunStart = [] { DiskOutHook::restart(); };
         const DiskOutHook hook(g_diskOutFrom, g_diskOutForGood);
-        const ImportResult m = run_import(run);
+        const ImportResult m = run_import_viewed(run, viewed);
         check_contract(run, m);
         const std::string text = text_of(m.tokens);
         if (m.openStatus != 0) {
@@ -219,7 +249,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
-    const ImportResult m = run_import(run);
+    const ImportResult m = run_import_viewed(run, viewed);
     check_contract(run, m);
     const std::string text = text_of(m.tokens);
     const bool faulted = m.faultsDelivered > 0;

@@ -65,8 +65,9 @@ FileResult not_attempted(bool invalidOptions) {
 }
 
 // The result pump: files go to idle workers in order, results come back to
-// the collector as they finish, until every file has one.
-void run_parallel(const FilterModule& module, const std::vector<FileJob>& files, std::size_t first,
+// the collector as they finish, until every file has one. Returns whether a
+// worker was lost on the way.
+bool run_parallel(const FilterModule& module, const std::vector<FileJob>& files, std::size_t first,
                   const ImportSettings& settings, const std::vector<ScriptAction>& actions, unsigned jobs,
                   const RelayedPrompt::AskFn& prompt, Collector& collector) {
     // A worker that dies must not take the parent with it through SIGPIPE.
@@ -75,6 +76,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
     sigaction(SIGPIPE, &ignore, &previous);
 
     std::size_t next = first;
+    bool lost = false;
     {
         WorkerPool pool(module, files, settings, actions,
                         static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first)), prompt);
@@ -94,6 +96,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
             collector.add(index, std::move(r));
             feed();
         }
+        lost = pool.lost_any();
     }
     // No process could be made, or every worker was lost: the rest is
     // imported here.
@@ -105,6 +108,7 @@ void run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
         collector.add(next, std::move(r));
     }
     sigaction(SIGPIPE, &previous, nullptr);
+    return lost;
 }
 
 }  // namespace
@@ -153,9 +157,10 @@ BatchOutcome run_batch(const FilterModule& module, const std::vector<FileJob>& f
                 return a;
             };
         }
-        run_parallel(module, files, i, settings, *actions, jobs, ask, collector);
-        // A worker that was killed left its links behind.
-        remove_stale_private_dirs();
+        // A worker that was killed left its links behind. (The others
+        // removed their own: the temporary folder, which may hold a great
+        // many entries, is not read again for nothing.)
+        if (run_parallel(module, files, i, settings, *actions, jobs, ask, collector)) remove_stale_private_dirs();
     }
     return outcome;
 }

@@ -109,6 +109,8 @@ bool WorkerPool::assign(std::size_t index) {
         if (!w.live() || w.busy >= 0) continue;
         const auto wire = static_cast<uint32_t>(index);
         if (!write_all(w.tasks, &wire, sizeof wire)) {
+            // Found dead between files: its folder of links is left behind.
+            lostAny_ = true;
             retire(w);
             continue;
         }
@@ -118,7 +120,8 @@ bool WorkerPool::assign(std::size_t index) {
     return false;
 }
 
-FileResult WorkerPool::lost(std::size_t index, pid_t pid) const {
+FileResult WorkerPool::lost(std::size_t index, pid_t pid) {
+    lostAny_ = true;
     int status = 0;
     std::string why = "the import process ended unexpectedly";
     // Its pipe closes a moment before the kernel reports it dead: wait a

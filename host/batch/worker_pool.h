@@ -39,6 +39,10 @@ public:
     // meanwhile, one at a time; the other workers' results wait for it.
     std::pair<std::size_t, FileResult> next_result();
 
+    // Whether a worker ended without finishing its file (and may have left
+    // its links to files behind).
+    bool lost_any() const { return lostAny_; }
+
 private:
     struct Worker {
         pid_t pid = -1;
@@ -50,7 +54,7 @@ private:
 
     bool spawn(Worker* into);
     static void retire(Worker& w);
-    FileResult lost(std::size_t index, pid_t pid) const;
+    FileResult lost(std::size_t index, pid_t pid);
 
     const FilterModule& module_;
     const std::vector<FileJob>& files_;
@@ -58,6 +62,7 @@ private:
     std::vector<ScriptAction> actions_;
     RelayedPrompt::AskFn prompt_;
     std::vector<Worker> workers_;
+    bool lostAny_ = false;
 };
 
 }  // namespace ptx::host

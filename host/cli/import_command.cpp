@@ -1,4 +1,5 @@
 // plaintx import FILE...: documents from DOS text files.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -55,6 +56,12 @@ int run_import_command(const CommandLine& cl) {
         say(error);
         return kExitFailed;
     }
+
+    // Each import allocates and frees the same few buffers of some tens of
+    // kilobytes: the heap keeps them for the next file rather than giving
+    // them back to the system and having them faulted in again.
+    ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
     ImportSettings settings;
     settings.bufferSize = cl.buffer.value_or(kImportBufferSize);

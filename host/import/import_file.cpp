@@ -109,7 +109,10 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const FilterApi& api = module.api();
     // The file's first bytes, read once for the code-page guess and the look
     // at its line ends.
-    const FileHead head = read_file_head(name, settings.codePage.codePage == 0 ? kGuessSample : kLineEndSample);
+    // A byte more than the file holds tells that the sample is the whole file.
+    std::size_t headSize = settings.codePage.codePage == 0 ? kGuessSample : kLineEndSample;
+    if (before && before->size < headSize) headSize = static_cast<std::size_t>(before->size) + 1;
+    const FileHead head = read_file_head(name, headSize);
     EncodingChoice encoding = choose_encoding(head, settings.codePage);
     if (!encoding.refusal.empty()) return failure(name + ": " + encoding.refusal);
     const ModuleCodePages pages(api, encoding);

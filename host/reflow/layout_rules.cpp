@@ -229,18 +229,18 @@ Decision fit(const BreakContext& c) {
     return std::nullopt;
 }
 
-using RuleFn = Decision (*)(const BreakContext&);
-
-// In the order they are asked: what is certain first, then what a page's
-// layout shows, then what the wrap width says.
-constexpr RuleFn kRules[] = {form_feed, hyphen_split, box_art, rule_line, list_item, same_start, table,
-                             code,      file_list,    key_value,    centred,   indents,  fit};
-
 }  // namespace
 
 LineBreakDecision decide_line_break(const BreakContext& c) {
-    for (const RuleFn rule : kRules) {
-        if (const Decision d = rule(c)) return *d;
+    // In the order they are asked: what is certain first, then what a
+    // page's layout shows, then what the wrap width says. (Called one by
+    // one, not from a table, so that each is compiled into the line's
+    // decision.)
+    Decision d;
+    if ((d = form_feed(c)) || (d = hyphen_split(c)) || (d = box_art(c)) || (d = rule_line(c)) ||
+        (d = list_item(c)) || (d = same_start(c)) || (d = table(c)) || (d = code(c)) || (d = file_list(c)) ||
+        (d = key_value(c)) || (d = centred(c)) || (d = indents(c)) || (d = fit(c))) {
+        return *d;
     }
     return join(Rule::Wrapped);
 }

@@ -63,6 +63,21 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
         if (c & kDigit) m.digit.w[k] |= bit;
     }
 #endif
+    // The signs, among the columns of text that are neither letters nor digits.
+    m.ruleCount = m.boxCount = 0;
+    for (std::size_t k = 0; k <= kMaskWords; ++k) {
+        m.codeSign.w[k] = m.keyBreak.w[k] = m.keySign.w[k] = 0;
+        for (uint64_t rest = m.visible.w[k] & ~(m.letter.w[k] | m.digit.w[k]); rest != 0; rest &= rest - 1) {
+            const auto i = static_cast<std::size_t>(std::countr_zero(rest));
+            const uint8_t c = classes.signs[p[k * 64 + i]];
+            const uint64_t bit = uint64_t{1} << i;
+            if (c & kCodeSign) m.codeSign.w[k] |= bit;
+            if (c & kKeyBreak) m.keyBreak.w[k] |= bit;
+            if (c & kKeySign) m.keySign.w[k] |= bit;
+            m.ruleCount += (c & kRuleMark) != 0;
+            m.boxCount += (c & kBoxMark) != 0;
+        }
+    }
     m.visibleCount = m.visible.count();
     m.letterCount = m.letter.count();
     m.upperCount = m.upper.count();

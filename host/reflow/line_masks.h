@@ -25,9 +25,19 @@ enum ByteClass : uint8_t {
     kUnread = 128,  // the masks do not read it: a control character, a byte of UTF-8
 };
 
+// What a byte's character is among the signs the measure looks for.
+enum SignClass : uint8_t {
+    kCodeSign = 1,   // a sign of program text or of a table's bars: ; ( = / * - > & | { } and the box's bars
+    kKeyBreak = 2,   // a sentence's sign, which no key holds before its ':' or '=': . , ; (
+    kKeySign = 4,    // : =
+    kRuleMark = 8,   // a sign rules are drawn of (kRuleSign)
+    kBoxMark = 16,   // box drawing (kBox)
+};
+
 // The classes of the 256 byte values, aligned for the wide kernels' lookups.
 struct alignas(64) ByteClasses {
-    std::array<uint8_t, 256> of{};
+    std::array<uint8_t, 256> of{};     // ByteClass
+    std::array<uint8_t, 256> signs{};  // SignClass
 };
 
 // The longest line the masks hold.
@@ -79,9 +89,10 @@ struct Columns {
 
 struct LineMasks {
     Columns visible, letter, upper, digit;
-    // How many columns of each, and how many words begin (text after a
-    // space or at the line's start).
-    uint32_t visibleCount, letterCount, upperCount, digitCount, wordCount;
+    Columns codeSign, keyBreak, keySign;
+    // How many columns of each, how many words begin (text after a space
+    // or at the line's start), how many rule signs and box characters.
+    uint32_t visibleCount, letterCount, upperCount, digitCount, wordCount, ruleCount, boxCount;
     bool operator==(const LineMasks&) const = default;
 };
 

@@ -382,11 +382,29 @@ LineShape measure_line_per_character(std::string_view s) {
 
 namespace {
 
+uint8_t sign_class(char32_t c) {
+    uint8_t k = 0;
+    switch (c) {
+    case U';': case U'(': case U'=': case U'/': case U'*': case U'-': case U'>': case U'&': case U'|': case U'{':
+    case U'}': case U'\u2502': case U'\u2551':
+        k |= kCodeSign;
+        break;
+    default: break;
+    }
+    if (c == U'.' || c == U',' || c == U';' || c == U'(') k |= kKeyBreak;
+    if (c == U':' || c == U'=') k |= kKeySign;
+    if (is_rule_sign(c)) k |= kRuleMark;
+    if (is_box_drawing(c)) k |= kBoxMark;
+    return k;
+}
+
 ByteCharacters make_ascii_characters() {
     ByteCharacters t;
     for (std::size_t b = 0; b < 256; ++b) {
         t.code[b] = static_cast<char32_t>(b);
-        t.classes.of[b] = b < 0x20 || b >= 0x80 ? kUnread : b == ' ' ? 0 : kVisible | kAscii[b];
+        const bool unread = b < 0x20 || b >= 0x80;
+        t.classes.of[b] = unread ? kUnread : b == ' ' ? 0 : kVisible | kAscii[b];
+        t.classes.signs[b] = unread ? 0 : sign_class(static_cast<char32_t>(b));
     }
     return t;
 }
@@ -407,6 +425,7 @@ ByteCharacters byte_characters(std::span<const char32_t, 256> code) {
         if (c < 0x80 || c > 0x10FFFF) continue;
         t.code[b] = c;
         t.classes.of[b] = kVisible | classify_slow(c);
+        t.classes.signs[b] = sign_class(c);
     }
     return t;
 }
@@ -416,8 +435,10 @@ namespace {
 // Fills in shape, which comes in blank; false, and shape untouched, where
 // the line is not one the masks read. Each byte is one column there, and
 // what the measures ask of the line can be taken for all its columns at
-// once, from the masks.
-bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& chars, LineShape& shape) {
+// once, from the masks. tabs: the columns (spaces in buf) that tabs of the
+// line filled.
+bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& chars, LineShape& shape,
+                   const Columns& tabs) {
     if (n == 0 || n > kMaskColumns) return false;
     LineMasks m;
     if (!line_masks(buf, n, chars.classes, m)) return false;
@@ -425,8 +446,17 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     const auto& cls = chars.classes.of;
 
     const uint32_t visible = m.visibleCount;
-    if (visible == 0) return true;
+    if (visible == 0) {
+        for (const uint64_t t : tabs.w) shape.leadingTab |= t != 0;
+        return true;
+    }
     const std::size_t indent = m.visible.next(0);
+    for (std::size_t k = 0; k <= kMaskWords; ++k) {
+        // Tab columns before the text, and after it has begun.
+        const uint64_t before = k * 64 + 64 <= indent ? ~uint64_t{0} : k * 64 > indent ? 0 : (uint64_t{1} << (indent % 64)) - 1;
+        shape.leadingTab |= (tabs.w[k] & before) != 0;
+        shape.innerTab |= (tabs.w[k] & ~before) != 0;
+    }
     const std::size_t end = static_cast<std::size_t>(m.visible.prev(n)) + 1;
     const uint32_t words = m.wordCount;
     // The first word, up to the first space after it.
@@ -464,7 +494,8 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
             if (k * 64 < indent) space &= indent >= k * 64 + 64 ? 0 : ~uint64_t{0} << (indent - k * 64);
             const uint64_t nextSpace = (space >> 1) | (k < kMaskWords ? (~m.visible.w[k + 1] & 1) << 63 : 0);
             const uint64_t prevSpace = (space << 1) | (k > 0 && k * 64 - 1 >= indent ? (~m.visible.w[k - 1] >> 63) : 0);
-            uint64_t runs = space & nextSpace & ~prevSpace;
+            // (A tab makes a gap however narrow.)
+            uint64_t runs = space & (nextSpace | tabs.w[k]) & ~prevSpace;
             while (runs != 0) {
                 const std::size_t g = k * 64 + static_cast<std::size_t>(std::countr_zero(runs));
                 runs &= runs - 1;
@@ -482,21 +513,11 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
         }
     }
 
-    // The signs, one at a time: they are few.
-    uint32_t ruleSigns = 0, box = 0;
+    // The signs of code and tables, one at a time: they are few.
     bool isCode = false, identParen = false, pointer = false;
-    bool keySearch = true, notKey = false;
-    int keyWordsBefore = 0;
-    std::size_t keyCol = 0;
     for (std::size_t k = indent / 64; k * 64 < end; ++k) {
-        uint64_t signs = m.visible.w[k] & ~(m.letter.w[k] | m.digit.w[k]);
-        while (signs != 0) {
+        for (uint64_t signs = m.codeSign.w[k]; signs != 0; signs &= signs - 1) {
             const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(signs));
-            signs &= signs - 1;
-            const uint8_t kind = cls[buf[p]];
-            if (kind & kRuleSign) ++ruleSigns;
-            if (kind & kBox) ++box;
-            if (!(kind & kSign)) continue;
             const char32_t c = code[buf[p]];
             const bool spaceBefore = p > 0 && buf[p - 1] == ' ';
             const bool twoSpaces = p >= 2 && spaceBefore && buf[p - 2] == ' ';
@@ -504,9 +525,10 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
             if (p > indent) prevByte = spaceBefore ? buf[m.visible.prev(p)] : buf[p - 1];
             const char32_t prev = p > indent ? code[prevByte] : 0;
             const uint8_t prevKind = p > indent ? cls[prevByte] : 0;
-            if (c == ';' && (twoSpaces || p == indent)) isCode = true;
+            if (c == ';' && (twoSpaces || p == indent || (spaceBefore && tabs.test(p - 1)))) isCode = true;
             if (c == '*' && (prevKind & kLetter) && p + 1 < n &&
-                (buf[p + 1] == ' ' || buf[p + 1] == ')' || buf[p + 1] == '*' || buf[p + 1] == ',')) {
+                ((buf[p + 1] == ' ' && !tabs.test(p + 1)) || buf[p + 1] == ')' || buf[p + 1] == '*' ||
+                 buf[p + 1] == ',')) {
                 pointer = true;
             }
             if (c == '(' && !spaceBefore && ((prevKind & (kLetter | kDigit)) || prev == '_')) identParen = true;
@@ -518,25 +540,34 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
             if ((c == U'|' || c == U'\u2502' || c == U'\u2551') && p > indent && shape.barCount < LineShape::kMaxBars) {
                 shape.bars[shape.barCount++] = static_cast<uint16_t>(p);
             }
-            if (keySearch && (c == ':' || c == '=')) {
-                keySearch = false;
-                keyCol = p;
-                if (notKey) {
-                    keyWordsBefore = 9;
-                } else {
-                    // The words begun up to the sign, the first not counted.
-                    uint32_t begun = 0;
-                    for (std::size_t j = 0; j <= k; ++j) {
-                        const uint64_t carry = j > 0 ? m.visible.w[j - 1] >> 63 : 0;
-                        uint64_t x = m.visible.w[j] & ~((m.visible.w[j] << 1) | carry);
-                        if (j == k) x &= ~uint64_t{0} >> (63 - p % 64);
-                        begun += static_cast<uint32_t>(std::popcount(x));
-                    }
-                    keyWordsBefore = std::max(1, std::min(4, static_cast<int>(begun) - 1));
-                }
-            } else if (keySearch && (c == '.' || c == ',' || c == ';' || c == '(')) {
-                notKey = true;
+        }
+    }
+    // The key: the words before the first ':' or '=', unless a sentence's
+    // sign stands before it.
+    const uint32_t ruleSigns = m.ruleCount, box = m.boxCount;
+    bool keySearch = true;
+    int keyWordsBefore = 0;
+    std::size_t keyCol = 0;
+    const std::size_t keyAt = m.keySign.next(0);
+    if (keyAt < n) {
+        keySearch = false;
+        keyCol = keyAt;
+        const std::size_t k = keyAt / 64;
+        const uint64_t below = ~uint64_t{0} >> (63 - keyAt % 64) >> 1;  // the columns of word k before keyAt
+        bool notKey = (m.keyBreak.w[k] & below) != 0;
+        for (std::size_t j = 0; j < k; ++j) notKey |= m.keyBreak.w[j] != 0;
+        if (notKey) {
+            keyWordsBefore = 9;
+        } else {
+            // The words begun up to the sign, the first not counted.
+            uint32_t begun = 0;
+            for (std::size_t j = 0; j <= k; ++j) {
+                const uint64_t carry = j > 0 ? m.visible.w[j - 1] >> 63 : 0;
+                uint64_t x = m.visible.w[j] & ~((m.visible.w[j] << 1) | carry);
+                if (j == k) x &= ~uint64_t{0} >> (63 - keyAt % 64);
+                begun += static_cast<uint32_t>(std::popcount(x));
             }
+            keyWordsBefore = std::max(1, std::min(4, static_cast<int>(begun) - 1));
         }
     }
 
@@ -588,7 +619,10 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     if (pointer && words <= 4) isCode = true;
     if (shape.last == U';' && (words <= 4 || identParen || shape.beforeLast == U')')) isCode = true;
     shape.openCall = identParen && (shape.last == U',' || shape.last == U'(');
-    shape.fileName = is_file_name(token, tokenLen) && !tokenTooLong;
+    // A file name has a dot in its first word (a sentence's sign: most first words have none).
+    const std::size_t wordLen = firstEnd - indent, at = indent % 64;
+    const bool dotted = at + wordLen >= 64 || ((m.keyBreak.w[indent / 64] >> at) & ((uint64_t{1} << wordLen) - 1)) != 0;
+    shape.fileName = dotted && !tokenTooLong && is_file_name(token, tokenLen);
     shape.codeLike = isCode;
     shape.keyValue = keyWordsBefore >= 1 && keyWordsBefore <= 3 && !keySearch && keyCol < shape.indent + 24u &&
                      keyCol + 1 < shape.end && shape.first != U':' && shape.first != U'=';
@@ -598,18 +632,48 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     return true;
 }
 
+constexpr Columns kNoTabs{};
+
+// The line with each tab spread over the columns up to the next tab stop,
+// as spaces, and those columns marked; false where that passes the masks'
+// columns.
+bool spread_tabs(const uint8_t* s, std::size_t n, uint8_t* out, std::size_t& columns, Columns& tabs) {
+    std::size_t col = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (s[i] != '\t') {
+            if (col >= kMaskColumns) return false;
+            out[col++] = s[i];
+            continue;
+        }
+        const std::size_t stop = (col / 8 + 1) * 8;
+        if (stop > kMaskColumns) return false;
+        for (; col < stop; ++col) {
+            out[col] = ' ';
+            tabs.w[col / 64] |= uint64_t{1} << (col % 64);
+        }
+    }
+    columns = col;
+    return true;
+}
+
+bool measure_bytes(const uint8_t* s, std::size_t n, const ByteCharacters& chars, LineShape& shape) {
+    if (measure_quick(s, n, chars, shape, kNoTabs)) return true;
+    if (n == 0 || std::memchr(s, '\t', n) == nullptr) return false;
+    uint8_t spread[kMaskColumns];
+    Columns tabs{};
+    std::size_t columns = 0;
+    return spread_tabs(s, n, spread, columns, tabs) && measure_quick(spread, columns, chars, shape, tabs);
+}
+
 }  // namespace
 
 bool measure_line_bytes(std::span<const uint8_t> bytes, const ByteCharacters& chars, LineShape& shape) {
-    LineShape quick;
-    if (!measure_quick(bytes.data(), bytes.size(), chars, quick)) return false;
-    shape = quick;
-    return true;
+    return measure_bytes(bytes.data(), bytes.size(), chars, shape);
 }
 
 LineShape measure_line(std::string_view s) {
     LineShape shape;  // the quick path fills it in, from the blank shape
-    if (!measure_quick(reinterpret_cast<const uint8_t*>(s.data()), s.size(), ascii_characters(), shape)) {
+    if (!measure_bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size(), ascii_characters(), shape)) {
         shape = measure_line_per_character(s);
     }
     return shape;

@@ -63,7 +63,7 @@ struct LineShape {
 LineShape measure_line(std::string_view utf8);
 
 // The same measure taken one character at a time. measure_line takes it
-// for the lines its quick path does not read (tabs, control characters,
+// for the lines its quick path does not read (control characters but tabs,
 // other than ASCII, long lines); the two give the same shape for any line.
 LineShape measure_line_per_character(std::string_view utf8);
 
@@ -82,10 +82,11 @@ const ByteCharacters& ascii_characters();
 ByteCharacters byte_characters(std::span<const char32_t, 256> code);
 
 // measure_line of the line the bytes are, read through chars (a byte from
-// 0x80 as its character in UTF-8), taken from the bytes as they are: false,
-// and shape untouched, where the line is one it leaves to the measure of
-// every character (a control character, a byte chars does not read, a line
-// over 256 bytes).
+// 0x80 as its character in UTF-8), taken from the bytes as they are (its
+// tabs spread to their stops): false, and shape untouched, where the line is
+// one it leaves to the measure of every character (a control character
+// other than a tab, a byte chars does not read, a line over 256 columns).
+// shape comes in blank (a LineShape as it is made).
 bool measure_line_bytes(std::span<const uint8_t> bytes, const ByteCharacters& chars, LineShape& shape);
 
 inline bool is_upper(char32_t c) {

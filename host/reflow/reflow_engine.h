@@ -48,6 +48,11 @@ public:
     // A line measured already (measure_line of its text) whose text the sink
     // does not need: the sink gets it with an empty text.
     void push_measured(const LineShape& shape, bool continued = false);
+    // The same in place: next_shape() makes room for the next line (the
+    // line that leaves the window is decided and passed on first) and gives
+    // its shape, blank, to be measured into; push_shape() pushes the line.
+    LineShape& next_shape();
+    void push_shape(bool continued = false);
     // The file has ended: the remaining lines are decided and passed on.
     void finish();
 
@@ -59,7 +64,8 @@ private:
         LineShape shape;
         bool continued = false;
     };
-    Slot& slot(uint64_t n) { return slots_[n % kWindow]; }
+    // Slot i + k of the ring, k at most kWindow.
+    static std::size_t ahead(std::size_t i, std::size_t k) { return i + k >= kWindow ? i + k - kWindow : i + k; }
     void decide_next();
 
     LineSink& sink_;
@@ -67,6 +73,9 @@ private:
     FileLayout layout_;
     uint64_t pushed_ = 0;
     uint64_t decided_ = 0;
+    // The slots of the lines pushed_ and decided_ (their numbers modulo kWindow).
+    std::size_t pushSlot_ = 0;
+    std::size_t decideSlot_ = 0;
     LineBreakDecision previous_{LineBreak::Keep, Rule::BlankLine};
 };
 

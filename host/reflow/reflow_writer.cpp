@@ -12,7 +12,6 @@ namespace ptx::host::reflow {
 
 namespace {
 
-constexpr std::size_t kOutChunk = 16384;
 
 void append_utf8(std::string& s, char32_t cp) {
     if (cp < 0x80) {
@@ -72,8 +71,9 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
       ansiChars_(byte_characters(engine_table(encoding.ansiCodePage))),
       fileChars_(encoding.fileCodePage == kUtf8CodePage ? ascii_characters()
                                                         : byte_characters(engine_table(encoding.fileCodePage))),
-      utf8File_(encoding.fileCodePage == kUtf8CodePage) {
-    out_.reserve(kOutChunk + 256);
+      utf8File_(encoding.fileCodePage == kUtf8CodePage),
+      out_(std::make_unique<uint8_t[]>(kOutCapacity)),
+      outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)) {
     // Reflowed documents mix flowing and laid-out paragraphs.
     inner_.paragraph_layout(layout_);
 }
@@ -102,6 +102,7 @@ void ReflowWriter::token(const Token& token) {
             end_line(true);
         }
     }
+    source_ = nullptr;  // the token's bytes are gone after it
 }
 
 void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
@@ -120,6 +121,10 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (plain_ != Plain::No) {
         const Plain kind = known == n ? Plain::File : known == 0 ? Plain::Filter : Plain::No;
         if (kind != Plain::No && (plain_ == Plain::Empty || plain_ == kind)) {
+            // A line that is one run of a token is measured from the token's
+            // bytes, which are in the cache and settled, not from the copy
+            // just made of them.
+            source_ = plain_ == Plain::Empty ? (kind == Plain::File ? o : p) : nullptr;
             plain_ = kind;
             return;
         }
@@ -190,36 +195,41 @@ void ReflowWriter::end_text() {
 }
 
 void ReflowWriter::end_line(bool continued) {
-    const uint64_t n = engine_.lines_pushed();
-    std::string& slot = raw_[n % raw_.size()];
+    const std::size_t n = rawPushSlot_;
+    rawPushSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
+    std::string& slot = raw_[n];
     slot.swap(current_);
     current_.clear();
-    rawOriginal_[n % raw_.size()].swap(currentOriginal_);
+    rawOriginal_[n].swap(currentOriginal_);
     currentOriginal_.clear();
-    rawKnown_[n % raw_.size()] = currentKnown_;
+    rawKnown_[n] = currentKnown_;
     currentKnown_ = true;
-    LineShape shape;
+    LineShape& shape = engine_.next_shape();
     if (plain_ == Plain::File || plain_ == Plain::Filter) {
         const bool file = plain_ == Plain::File;
-        const std::string& bytes = file ? rawOriginal_[n % raw_.size()] : slot;
-        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+        const std::string& bytes = file ? rawOriginal_[n] : slot;
+        const auto* b = source_ != nullptr ? source_ : reinterpret_cast<const uint8_t*>(bytes.data());
         if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
             utf8_.clear();
             append_converted(file ? b : nullptr, file ? bytes.size() : 0, b, bytes.size());
-            shape = measure_line(utf8_);
+            shape = measure_line_per_character(utf8_);  // what the masks do not read
         }
     } else if (plain_ == Plain::No) {
         shape = measure_line(utf8_);
     }
-    engine_.push_measured(shape, continued);
+    engine_.push_shape(continued);
+    source_ = nullptr;
     utf8_.clear();
     plain_ = Plain::Empty;
 }
 
-void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision after) {
-    const std::string& raw = raw_[number % raw_.size()];
-    const bool known = rawKnown_[number % raw_.size()];
-    const std::string& original = known ? rawOriginal_[number % raw_.size()] : raw;
+void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
+    // Lines come back in order, each once.
+    const std::size_t n = rawLineSlot_;
+    rawLineSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
+    const std::string& raw = raw_[n];
+    const bool known = rawKnown_[n];
+    const std::string& original = known ? rawOriginal_[n] : raw;
     const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
     const auto* o = reinterpret_cast<const uint8_t*>(original.data());
     std::size_t b = 0, e = raw.size();
@@ -239,11 +249,11 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
         const bool oneLine = after.kind == LineBreak::Keep && after.rule != Rule::LongLine;
         if (empty || !oneLine) {
             end_block();
-            if (!empty) set_layout(ParagraphLayout::Flowing, out_.size());
+            if (!empty) set_layout(ParagraphLayout::Flowing, outSize_);
         } else {
             if (!blockOpen_) {
                 blockOpen_ = true;
-                blockStart_ = out_.size();
+                blockStart_ = outSize_;
                 blockLayout_ = ParagraphLayout::Flowing;
             }
             if (reflow::paragraph_layout(before_, after) == ParagraphLayout::Fixed) {
@@ -264,7 +274,7 @@ void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision aft
     paragraphOpen_ = after.kind != LineBreak::Keep || after.rule == Rule::LongLine ||
                      (after.rule == Rule::EndOfFile && unterminated_);
     before_ = after;
-    if (out_.size() >= kOutChunk) {
+    if (outSize_ >= kOutChunk) {
         end_block();  // a block this long is decided by the part of it seen
         flush_out();
     }
@@ -284,24 +294,30 @@ void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
 }
 
 void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
-    out_.insert(out_.end(), bytes.begin(), bytes.end());
-    outOriginal_.insert(outOriginal_.end(), original.begin(), original.end());
-    if (!originalLost_) outKnown_ = out_.size();
+    if (!bytes.empty()) {
+        std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
+        std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
+        outSize_ += bytes.size();
+    }
+    if (!originalLost_) outKnown_ = outSize_;
 }
 
 void ReflowWriter::emit_byte(uint8_t b) {
-    const uint8_t one[1] = {b};
-    emit(one, one);
+    out_[outSize_] = b;
+    outOriginal_[outSize_] = b;
+    ++outSize_;
+    if (!originalLost_) outKnown_ = outSize_;
 }
 
-void ReflowWriter::flush_out() { flush_to(out_.size()); }
+void ReflowWriter::flush_out() { flush_to(outSize_); }
 
 void ReflowWriter::flush_to(std::size_t n) {
     if (n == 0) return;
     const std::size_t known = std::min(outKnown_, n);
-    inner_.token({IT_STRING, std::span<const uint8_t>(out_.data(), n), std::span<const uint8_t>(outOriginal_.data(), known)});
-    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(n));
-    outOriginal_.erase(outOriginal_.begin(), outOriginal_.begin() + static_cast<std::ptrdiff_t>(n));
+    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(outOriginal_.get(), known)});
+    std::memmove(out_.get(), out_.get() + n, outSize_ - n);
+    std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
+    outSize_ -= n;
     outKnown_ -= known;
 }
 

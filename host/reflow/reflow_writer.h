@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ private:
     // The file's bytes behind them (token_writer.h), while they are known.
     std::array<std::string, ReflowEngine::kWindow> rawOriginal_;
     std::array<bool, ReflowEngine::kWindow> rawKnown_{};
+    std::size_t rawPushSlot_ = 0;  // the slot of the next line pushed: its number modulo kWindow
+    std::size_t rawLineSlot_ = 0;  // the slot of the next line to come back
     std::string current_;      // the line being read, as the filter gave it
     std::string currentOriginal_;
     bool currentKnown_ = true;
@@ -58,6 +61,7 @@ private:
     enum class Plain : uint8_t { Empty, Filter, File, No };
     Plain plain_ = Plain::Empty;
     std::string utf8_;         // the same line as the engine reads it, once converted
+    const uint8_t* source_ = nullptr;  // the line's bytes in the token being read, while it is one run of it
     // Each byte's character as the engine reads it, in UTF-8: of the
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;
@@ -66,8 +70,13 @@ private:
     ByteCharacters ansiChars_;
     ByteCharacters fileChars_;
     bool utf8File_ = false;           // the file's own bytes are UTF-8 already
-    std::vector<uint8_t> out_;  // text for the writer, passed on in large pieces
-    std::vector<uint8_t> outOriginal_;
+    // Text for the writer, passed on in pieces of kOutChunk bytes or more:
+    // it holds less than that before a line (and its line end) is added.
+    static constexpr std::size_t kOutChunk = 16384;
+    static constexpr std::size_t kOutCapacity = kOutChunk + ReflowEngine::kMaxLineBytes + 1;
+    std::unique_ptr<uint8_t[]> out_;
+    std::unique_ptr<uint8_t[]> outOriginal_;
+    std::size_t outSize_ = 0;
     std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
     bool originalLost_ = false;  // a line without its original has gone out
     bool joinedBefore_ = false;  // the line end before the next line out was joined

@@ -18,8 +18,8 @@ namespace ptx::host::reflow {
 namespace {
 
 // Pieces of the layouts the rules read: words, numbers and markers, code
-// and key signs, rules, bars, file names; some that the quick path leaves
-// to the other (tabs, control characters, UTF-8, a stray byte).
+// and key signs, rules, bars, file names, tabs; some that the quick path
+// leaves to the other (control characters, UTF-8, a stray byte).
 const char* const kPieces[] = {
     "word", "Word", "the", "WORDS", "x", "aaa", "12", "1.", "2.3", "2.1.", "(4)", "[b]", "a)", "b.", "I.", "iv)",
     "XII.", "-", "*", "+", "o", "--", "---------", "-=-=-=", "==", "____", "~~~", "###", "^^", "*_*", ";", ";;",
@@ -27,6 +27,8 @@ const char* const kPieces[] = {
     "|", "||", "a|b", "char*", "void**", "p*)", "x*,", "#define", "#if", "#", "#1", ".", "..", ",", "!", "?", "'",
     "\"", ")\"", "x.'", "NAME.EXT", "README.TXT", "A.B", ".EXE", "FILE.", "Key:", "Port:", "Key=", "=v", "e-",
     "com-", "-x", "DISCLAIMER", "<arg>", "$", "_", "~", "%", "@", "`", "\\", "\x7f",
+    // tabs, which the quick path spreads to their stops
+    "\t", "\t\t", "x\t", "p*\t", "\t;", "a\t|", " \t", "\tKey:",
     // the other path's
     "\t", "\f", "\x1b[1m", "\x07", "\x1a", std::string("\0", 1).c_str(), "caf\xC3\xA9", "\xE2\x94\x80\xE2\x94\x80",
     "\xE2\x94\x82", "\xE2\x80\xA2", "\xC2\xA6", "\xC2\xAF", "\xC2\xBB", "\xFF", "\xC3",
