@@ -5,12 +5,14 @@
 // hide the next. The exit status is 0 only when every input passed.
 // Directories that do not exist are skipped: a harness may have no saved
 // failures yet.
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,9 +50,35 @@ bool run_file(const std::filesystem::path& p) {
     return ok;
 }
 
+// A child ends with _exit, which leaves behind the temporary files its
+// static objects would remove (a harness's directory for its input): they
+// go into a directory of the run's own, the children's TMPDIR, removed at
+// the end.
+class RunTempDir {
+public:
+    RunTempDir() {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string base = tmp != nullptr && *tmp != '\0' && std::strlen(tmp) <= 40 ? tmp : "/tmp";
+        std::string tmpl = base + "/ptxreplay-XXXXXX";
+        if (::mkdtemp(tmpl.data()) == nullptr) return;
+        path_ = tmpl;
+        ::setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~RunTempDir() {
+        std::error_code ec;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+    }
+    RunTempDir(const RunTempDir&) = delete;
+    RunTempDir& operator=(const RunTempDir&) = delete;
+
+private:
+    std::string path_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const RunTempDir temp;
     if (LLVMFuzzerInitialize) LLVMFuzzerInitialize(&argc, &argv);
     std::size_t inputs = 0;
     bool ok = true;
