@@ -10,12 +10,13 @@ ReflowEngine::ReflowEngine(LineSink& sink) : sink_(sink) {}
 
 void ReflowEngine::push_line(std::string_view utf8, bool continued) {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
-    Slot& s = slot(pushed_);
+    Slot& s = slots_[pushSlot_];
     s.text.assign(utf8);
     s.shape = measure_line(utf8);
     s.continued = continued;
     layout_.add(s.shape);
     ++pushed_;
+    pushSlot_ = ahead(pushSlot_, 1);
 }
 
 void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
@@ -25,17 +26,18 @@ void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
 
 LineShape& ReflowEngine::next_shape() {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
-    Slot& s = slot(pushed_);
+    Slot& s = slots_[pushSlot_];
     s.shape = kBlank;
     return s.shape;
 }
 
 void ReflowEngine::push_shape(bool continued) {
-    Slot& s = slot(pushed_);
+    Slot& s = slots_[pushSlot_];
     s.text.clear();
     s.continued = continued;
     layout_.add(s.shape);
     ++pushed_;
+    pushSlot_ = ahead(pushSlot_, 1);
 }
 
 void ReflowEngine::finish() {
@@ -44,25 +46,26 @@ void ReflowEngine::finish() {
 
 void ReflowEngine::decide_next() {
     const uint64_t n = decided_;
-    Slot& s = slot(n);
+    Slot& s = slots_[decideSlot_];
     LineBreakDecision d;
     if (s.continued) {
         d = {LineBreak::JoinNoSpace, Rule::LongLine};
     } else if (n + 1 >= pushed_) {
         d = {LineBreak::Keep, Rule::EndOfFile};
     } else {
-        const LineShape& next = slot(n + 1).shape;
+        const LineShape& next = slots_[ahead(decideSlot_, 1)].shape;
         if (s.shape.blank || next.blank) {
             d = {LineBreak::Keep, Rule::BlankLine};
         } else {
-            const LineShape& before = n > 0 ? slot(n - 1).shape : kBlank;
-            const LineShape& after = n + 2 < pushed_ ? slot(n + 2).shape : kBlank;
+            const LineShape& before = n > 0 ? slots_[ahead(decideSlot_, kWindow - 1)].shape : kBlank;
+            const LineShape& after = n + 2 < pushed_ ? slots_[ahead(decideSlot_, 2)].shape : kBlank;
             d = decide_line_break({before, previous_, s.shape, next, after, layout_.wrap_width(),
                                     layout_.justified(), layout_.indent_paragraphs()});
         }
     }
     previous_ = d;
     ++decided_;
+    decideSlot_ = ahead(decideSlot_, 1);
     sink_.line(n, s.text, d);
 }
 

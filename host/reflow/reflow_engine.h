@@ -64,7 +64,8 @@ private:
         LineShape shape;
         bool continued = false;
     };
-    Slot& slot(uint64_t n) { return slots_[n % kWindow]; }
+    // Slot i + k of the ring, k at most kWindow.
+    static std::size_t ahead(std::size_t i, std::size_t k) { return i + k >= kWindow ? i + k - kWindow : i + k; }
     void decide_next();
 
     LineSink& sink_;
@@ -72,6 +73,9 @@ private:
     FileLayout layout_;
     uint64_t pushed_ = 0;
     uint64_t decided_ = 0;
+    // The slots of the lines pushed_ and decided_ (their numbers modulo kWindow).
+    std::size_t pushSlot_ = 0;
+    std::size_t decideSlot_ = 0;
     LineBreakDecision previous_{LineBreak::Keep, Rule::BlankLine};
 };
 

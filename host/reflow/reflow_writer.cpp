@@ -102,6 +102,7 @@ void ReflowWriter::token(const Token& token) {
             end_line(true);
         }
     }
+    source_ = nullptr;  // the token's bytes are gone after it
 }
 
 void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
@@ -120,6 +121,10 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (plain_ != Plain::No) {
         const Plain kind = known == n ? Plain::File : known == 0 ? Plain::Filter : Plain::No;
         if (kind != Plain::No && (plain_ == Plain::Empty || plain_ == kind)) {
+            // A line that is one run of a token is measured from the token's
+            // bytes, which are in the cache and settled, not from the copy
+            // just made of them.
+            source_ = plain_ == Plain::Empty ? (kind == Plain::File ? o : p) : nullptr;
             plain_ = kind;
             return;
         }
@@ -190,19 +195,20 @@ void ReflowWriter::end_text() {
 }
 
 void ReflowWriter::end_line(bool continued) {
-    const uint64_t n = engine_.lines_pushed();
-    std::string& slot = raw_[n % raw_.size()];
+    const std::size_t n = rawPushSlot_;
+    rawPushSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
+    std::string& slot = raw_[n];
     slot.swap(current_);
     current_.clear();
-    rawOriginal_[n % raw_.size()].swap(currentOriginal_);
+    rawOriginal_[n].swap(currentOriginal_);
     currentOriginal_.clear();
-    rawKnown_[n % raw_.size()] = currentKnown_;
+    rawKnown_[n] = currentKnown_;
     currentKnown_ = true;
     LineShape& shape = engine_.next_shape();
     if (plain_ == Plain::File || plain_ == Plain::Filter) {
         const bool file = plain_ == Plain::File;
-        const std::string& bytes = file ? rawOriginal_[n % raw_.size()] : slot;
-        const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+        const std::string& bytes = file ? rawOriginal_[n] : slot;
+        const auto* b = source_ != nullptr ? source_ : reinterpret_cast<const uint8_t*>(bytes.data());
         if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
             utf8_.clear();
             append_converted(file ? b : nullptr, file ? bytes.size() : 0, b, bytes.size());
@@ -212,14 +218,18 @@ void ReflowWriter::end_line(bool continued) {
         shape = measure_line(utf8_);
     }
     engine_.push_shape(continued);
+    source_ = nullptr;
     utf8_.clear();
     plain_ = Plain::Empty;
 }
 
-void ReflowWriter::line(uint64_t number, std::string_view, LineBreakDecision after) {
-    const std::string& raw = raw_[number % raw_.size()];
-    const bool known = rawKnown_[number % raw_.size()];
-    const std::string& original = known ? rawOriginal_[number % raw_.size()] : raw;
+void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
+    // Lines come back in order, each once.
+    const std::size_t n = rawLineSlot_;
+    rawLineSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
+    const std::string& raw = raw_[n];
+    const bool known = rawKnown_[n];
+    const std::string& original = known ? rawOriginal_[n] : raw;
     const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
     const auto* o = reinterpret_cast<const uint8_t*>(original.data());
     std::size_t b = 0, e = raw.size();

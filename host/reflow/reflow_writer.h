@@ -50,6 +50,8 @@ private:
     // The file's bytes behind them (token_writer.h), while they are known.
     std::array<std::string, ReflowEngine::kWindow> rawOriginal_;
     std::array<bool, ReflowEngine::kWindow> rawKnown_{};
+    std::size_t rawPushSlot_ = 0;  // the slot of the next line pushed: its number modulo kWindow
+    std::size_t rawLineSlot_ = 0;  // the slot of the next line to come back
     std::string current_;      // the line being read, as the filter gave it
     std::string currentOriginal_;
     bool currentKnown_ = true;
@@ -59,6 +61,7 @@ private:
     enum class Plain : uint8_t { Empty, Filter, File, No };
     Plain plain_ = Plain::Empty;
     std::string utf8_;         // the same line as the engine reads it, once converted
+    const uint8_t* source_ = nullptr;  // the line's bytes in the token being read, while it is one run of it
     // Each byte's character as the engine reads it, in UTF-8: of the
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;
