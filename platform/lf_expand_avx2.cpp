@@ -9,7 +9,6 @@
 #include <immintrin.h>
 
 #include <array>
-#include <cstring>
 
 namespace ptx::plat {
 namespace {

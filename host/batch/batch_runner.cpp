@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <algorithm>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -76,37 +78,56 @@ bool run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
     sigaction(SIGPIPE, &ignore, &previous);
 
     std::size_t next = first;
+    std::deque<std::size_t> again;  // files whose worker was lost, to be imported one at a time
     bool lost = false;
     {
-        WorkerPool pool(module, files, settings, actions,
-                        static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first)), prompt);
+        const auto workers = static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first));
+        WorkerPool pool(module, files, settings, actions, workers, prompt);
+        // A worker takes a few files at a time, and puts their outputs in
+        // place together; few enough that the workers end together. A worker
+        // that may ask the person for a disk takes one, so that nothing is
+        // imported after a Cancel.
+        auto share = [&] {
+            const std::size_t left = files.size() - next;
+            return prompt ? std::size_t{1} : std::clamp<std::size_t>(left / (4 * std::max(1u, workers)), 1, 32);
+        };
         auto feed = [&] {
-            while (next < files.size() && pool.has_idle()) {
-                if (collector.stopped()) {
+            while (pool.has_idle() && (!again.empty() || next < files.size())) {
+                if (!again.empty()) {
+                    if (collector.stopped()) {
+                        collector.add(again.front(), not_attempted(false));
+                        again.pop_front();
+                    } else if (pool.assign(again.front())) {
+                        again.pop_front();
+                    }
+                } else if (collector.stopped()) {
                     collector.add(next++, not_attempted(false));
-                } else if (pool.assign(next)) {
-                    ++next;
+                } else if (const std::size_t n = share(); pool.assign(next, n)) {
+                    next += n;
                 }
             }
         };
         feed();
         while (pool.busy() > 0) {
-            auto [index, r] = pool.next_result();
-            collector.note(r);
-            collector.add(index, std::move(r));
+            if (auto got = pool.next_result(&again)) {
+                collector.note(got->second);
+                collector.add(got->first, std::move(got->second));
+            }
             feed();
         }
         lost = pool.lost_any();
     }
     // No process could be made, or every worker was lost: the rest is
     // imported here.
-    for (; next < files.size(); ++next) {
+    auto import_here = [&](std::size_t index) {
         ScriptedDialog dialog(actions);
-        if (prompt) dialog.set_file_prompt(std::make_unique<RelayedPrompt>(static_cast<uint32_t>(next), prompt));
-        FileResult r = collector.stopped() ? not_attempted(false) : import_file(module, files[next], settings, dialog);
+        if (prompt) dialog.set_file_prompt(std::make_unique<RelayedPrompt>(static_cast<uint32_t>(index), prompt));
+        FileResult r = collector.stopped() ? not_attempted(false) : import_file(module, files[index], settings, dialog);
         collector.note(r);
-        collector.add(next, std::move(r));
-    }
+        collector.add(index, std::move(r));
+    };
+    for (const std::size_t index : again) import_here(index);
+    for (; next < files.size(); ++next) import_here(next);
     sigaction(SIGPIPE, &previous, nullptr);
     return lost;
 }

@@ -22,12 +22,15 @@ constexpr std::size_t kAhead = 64;
 }  // namespace
 
 OriginalText::OriginalText(std::string path, const ByteTable& view)
-    : path_(std::move(path)), view_(view), raw_(kPiece), file_(kAhead + kPiece + 64) {}
+    : path_(std::move(path)),
+      view_(view),
+      raw_(std::make_unique_for_overwrite<uint8_t[]>(kPiece)),
+      file_(std::make_unique_for_overwrite<uint8_t[]>(kAhead + kPiece + 64)) {}
 
 // Keeps the bytes not yet paired (fewer than kAhead) and adds the next piece
 // that has any left once closed up.
 bool OriginalText::read_more() {
-    std::memmove(file_.data(), file_.data() + at_, end_ - at_);
+    std::memmove(file_.get(), file_.get() + at_, end_ - at_);
     end_ -= at_;
     at_ = 0;
     const PairingKernel& kernel = pairing_kernel();
@@ -36,13 +39,13 @@ bool OriginalText::read_more() {
         if (fd < 0) break;
         ssize_t n;
         do {
-            n = ::pread(fd, raw_.data(), kPiece, static_cast<off_t>(offset_));
+            n = ::pread(fd, raw_.get(), kPiece, static_cast<off_t>(offset_));
         } while (n < 0 && errno == EINTR);
         ::close(fd);
         if (n <= 0) break;
         offset_ += static_cast<uint64_t>(n);
         const std::size_t kept =
-            kernel.closeUp(raw_.data(), static_cast<std::size_t>(n), file_.data() + end_);
+            kernel.closeUp(raw_.get(), static_cast<std::size_t>(n), file_.get() + end_);
         end_ += kept;
         if (kept > 0) {
             drained_ = false;
@@ -62,7 +65,7 @@ std::size_t OriginalText::pair(std::span<const uint8_t> text, uint8_t* out) {
     for (;;) {
         if (end_ - at_ < kAhead && !drained_) read_more();
         const PairingProgress p =
-            kernel.pair(t + i, n - i, file_.data() + at_, end_ - at_, view_, out + i);
+            kernel.pair(t + i, n - i, file_.get() + at_, end_ - at_, view_, out + i);
         i += p.text;
         at_ += p.file;
         if (i == n) return n;

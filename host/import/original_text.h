@@ -12,9 +12,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "encoding/code_page_lookup.h"
 
@@ -38,12 +38,15 @@ private:
 
     std::string path_;
     ByteTable view_;
-    std::vector<uint8_t> raw_;   // a piece as read
-    std::vector<uint8_t> file_;  // the file's bytes still to pair, closed up (pairing_kernels.h)
-    std::size_t at_ = 0;         // the next byte of file_ not yet behind the text
-    std::size_t end_ = 0;        // the bytes of file_ read
-    uint64_t offset_ = 0;        // where the next piece starts in the file
-    bool drained_ = false;       // the last read found no more
+    // Not cleared when made: an import of a small file touches only the
+    // pages it reads into.
+    std::unique_ptr<uint8_t[]> raw_;  // a piece as read
+    std::unique_ptr<uint8_t[]>
+        file_;              // the file's bytes still to pair, closed up (pairing_kernels.h)
+    std::size_t at_ = 0;    // the next byte of file_ not yet behind the text
+    std::size_t end_ = 0;   // the bytes of file_ read
+    uint64_t offset_ = 0;   // where the next piece starts in the file
+    bool drained_ = false;  // the last read found no more
     bool failed_ = false;
 };
 

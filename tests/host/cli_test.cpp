@@ -464,25 +464,40 @@ TEST(HostBatch, WorkersWriteWhatOneProcessWrites) {
 }
 
 TEST(HostBatch, AWorkerThatDiesCostsOnlyItsFile) {
-    TempDir d;
-    write_file(d / "a.txt", "first\r");
-    // Its name too long for the filter: the worker dies with a link made.
-    const std::string crash = (d / (std::string(130, 'c') + ".txt")).string();
-    write_file(crash, "FAKE crash\r\n");
-    write_file(d / "c.txt", "third\r");
-    fs::create_directories(d / "tmp");
-    const RunResult run = run_program({"--module", PLAINTX_FAKE_MODULE, "import", (d / "a.txt").string(), crash,
-                                       (d / "c.txt").string(), "--output-dir", (d / "out").string(), "--jobs", "2",
-                                       "--format", "text"},
-                                      {"TMPDIR=" + (d / "tmp").string()});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(fs::is_empty(d / "tmp")) << "the dead worker's links are gone with the run";
-    EXPECT_EQ(run.err, "plaintx: " + crash +
-                           ": the import process ended unexpectedly (Killed)\n"
-                           "plaintx: 2 of 3 files imported, 1 failed\n");
-    EXPECT_EQ(read_file(d / "out" / "a.txt"), "first\n");
-    EXPECT_EQ(read_file(d / "out" / "c.txt"), "third\n");
-    EXPECT_FALSE(fs::exists(d / "out" / fs::path(crash).filename()));
+    // Alone among a few files, and among enough that each worker takes
+    // several at a time.
+    for (const int around : {1, 20}) {
+        SCOPED_TRACE(around);
+        TempDir d;
+        std::vector<std::string> args = {"--module", PLAINTX_FAKE_MODULE, "import"};
+        for (int i = 0; i < around; ++i) {
+            write_file(d / ("a" + std::to_string(i) + ".txt"), "first " + std::to_string(i) + "\r");
+            args.push_back((d / ("a" + std::to_string(i) + ".txt")).string());
+        }
+        // Its name too long for the filter: the worker dies with a link made.
+        const std::string crash = (d / (std::string(130, 'c') + ".txt")).string();
+        write_file(crash, "FAKE crash\r\n");
+        args.push_back(crash);
+        for (int i = 0; i < around; ++i) {
+            write_file(d / ("c" + std::to_string(i) + ".txt"), "third " + std::to_string(i) + "\r");
+            args.push_back((d / ("c" + std::to_string(i) + ".txt")).string());
+        }
+        for (const char* a : {"--output-dir", "", "--jobs", "2", "--format", "text"}) args.push_back(a);
+        args[args.size() - 5] = (d / "out").string();
+        fs::create_directories(d / "tmp");
+        const RunResult run = run_program(args, {"TMPDIR=" + (d / "tmp").string()});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(fs::is_empty(d / "tmp")) << "the dead worker's links are gone with the run";
+        const std::string n = std::to_string(2 * around);
+        EXPECT_EQ(run.err, "plaintx: " + crash +
+                               ": the import process ended unexpectedly (Killed)\n"
+                               "plaintx: " + n + " of " + std::to_string(2 * around + 1) + " files imported, 1 failed\n");
+        for (int i = 0; i < around; ++i) {
+            EXPECT_EQ(read_file(d / "out" / ("a" + std::to_string(i) + ".txt")), "first " + std::to_string(i) + "\n");
+            EXPECT_EQ(read_file(d / "out" / ("c" + std::to_string(i) + ".txt")), "third " + std::to_string(i) + "\n");
+        }
+        EXPECT_FALSE(fs::exists(d / "out" / fs::path(crash).filename()));
+    }
 }
 
 TEST(HostImport, CollidingOutputsAreRefused) {
