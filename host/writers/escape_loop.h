@@ -20,6 +20,8 @@
 
 namespace ptx::host {
 
+static_assert(escape_room(kEscapeSlice) <= OutputBuffer::kDefaultCapacity / 2);
+
 template <class Sink>
 void write_escaped(OutputBuffer& out, const EscapeTable& table, std::span<const uint8_t> text, EofMarkHold& eof,
                    Sink& sink) {

@@ -61,9 +61,10 @@ EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, co
 // with bytes that mean nothing.
 constexpr std::size_t escape_room(std::size_t n) { return n * kMaxEscapeLength + 64; }
 
-// How much text a writer hands over at a time: its room stays a fraction of
-// the output buffer, so the buffer still goes out in large writes.
-inline constexpr std::size_t kEscapeSlice = 1024;
+// How much text a writer hands over at a time: a string of the filter's
+// default buffer in one call, while its room stays a fraction of the output
+// buffer, so that the buffer still goes out in large writes.
+inline constexpr std::size_t kEscapeSlice = 4096;
 
 struct EscapeResult {
     std::size_t consumed;  // text bytes done; text[consumed] is a stop byte unless consumed == n

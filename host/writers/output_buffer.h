@@ -12,7 +12,7 @@ namespace ptx::host {
 
 class OutputBuffer {
 public:
-    static constexpr std::size_t kDefaultCapacity = 1 << 16;
+    static constexpr std::size_t kDefaultCapacity = 1 << 18;
 
     explicit OutputBuffer(int fd, std::size_t capacity = kDefaultCapacity);
     explicit OutputBuffer(std::string* target, std::size_t capacity = kDefaultCapacity);
