@@ -219,6 +219,76 @@ __attribute__((target(PTX_VBMI2_TARGET), always_inline)) inline bool decideTable
     return true;
 }
 
+// With "Keep tables" off, the CRs of a window all at once, from masks alone:
+// bKeptLastCR does not change from line to line then, and each CR is decided
+// from the bytes around it, but for one that comes right after the blanks a
+// joined line end takes (a line of blanks), which only the decision before
+// it says. Bit i of a mask below is the CR at byte i, or the first byte of
+// what it takes. Returns false, having changed nothing, where the window
+// holds a line of blanks after a CR; the CRs are then decided one by one.
+template <class M>
+__attribute__((target(PTX_VBMI2_TARGET), always_inline)) inline bool decideLineCrs(uint64_t crs, const CrMasks& m,
+                                                                                   CrDecisions& d) {
+    constexpr uint64_t kAll = ~uint64_t{0};
+    const uint64_t blanks = m.keepsLine | m.lf;
+    const uint64_t lfAfter = crs & m.lf >> 1;
+    const uint64_t noLf = crs & ~lfAfter;
+    // N, the character after the CR and its LF; N2, after a second LF.
+    auto atNext = [&](uint64_t x) { return (noLf & x >> 1) | (lfAfter & x >> 2); };
+    const uint64_t lfNext = atNext(m.lf);
+    auto atNext2 = [&](uint64_t x) { return (atNext(x) & ~lfNext) | (lfNext & x >> 3); };
+    // Where each CR's N2 lies: a joined line's indent goes from there.
+    auto fromN2 = [&](uint64_t c) {
+        return (c & noLf) << 1 | (c & lfAfter & ~lfNext) << 2 | (c & lfNext) << 3;
+    };
+    if (((blanks + (fromN2(crs) & blanks)) & ~blanks & crs) != 0) return false;
+    const unsigned n = m.n;
+    const uint64_t tag = atNext(m.lt);
+    const uint64_t keptOne = d.keptOne ? crs : 0;
+    const uint64_t afterKept = keptOne & ~atNext2(m.cr);
+    uint64_t join = crs & ~(tag | m.emptyBefore | afterKept);
+    // The indent of each joined line, and whether the last one runs to the
+    // window's end (its length is not known then).
+    const uint64_t indentFrom = fromN2(join) & blanks;
+    uint64_t taken = blanks & ~(blanks + indentFrom);
+    uint64_t waits = (noLf & ~(n >= 2 ? _bzhi_u64(kAll, n - 2) : 0)) |
+                     (lfAfter & ~(n >= 3 ? _bzhi_u64(kAll, n - 3) : 0));
+    if (taken >> (n - 1) & 1) waits |= uint64_t{1} << (63 - __builtin_clzll(crs));
+    if (waits) {
+        const unsigned c = static_cast<unsigned>(_tzcnt_u64(waits));
+        d.cut = c;
+        if (M::spacesMatter && (m.sp << 1 >> c & 1)) {
+            d.cut = 63 - static_cast<unsigned>(__builtin_clzll(m.runStart & _bzhi_u64(kAll, c)));
+        }
+        const uint64_t before = _bzhi_u64(kAll, d.cut);
+        crs &= before;
+        join &= before;
+        taken &= before;
+        if (crs == 0) return true;
+    }
+    const uint64_t drop = join & (m.softBefore | keptOne);
+    d.gone |= drop | taken;
+    d.toSpace = join & ~drop;
+    d.consumed = taken;
+    // The tag rule starts the count again.
+    const uint64_t tags = tag & crs;
+    if (tags) {
+        d.lineTabs = 0;
+        d.lineStart = 63 - static_cast<unsigned>(__builtin_clzll(tags));
+    }
+    const unsigned last = 63 - static_cast<unsigned>(__builtin_clzll(crs));
+    const unsigned p = last + 1 + static_cast<unsigned>(lfAfter >> last & 1);
+    const unsigned p2 = p + static_cast<unsigned>(lfNext >> last & 1);
+    if (tag >> last & 1) {
+        d.lastEnd = p;
+    } else if (join >> last & 1) {
+        d.lastEnd = static_cast<unsigned>(_tzcnt_u64(~blanks & ~_bzhi_u64(kAll, p2)));
+    } else {
+        d.lastEnd = p2;
+    }
+    return true;
+}
+
 struct MarkedScanVbmi2 {
     static constexpr bool kWindows = true;
 
@@ -354,6 +424,7 @@ struct MarkedScanVbmi2 {
                 // blanks after the second LF); elsewhere the counts of a
                 // line do not wait for the decision before it.
                 if (kTables && crs != 0 && decideTableCrs<M>(crs, masks, d)) {
+                } else if (!kTables && crs != 0 && decideLineCrs<M>(crs, masks, d)) {
                 } else if (kTables && (cr & lf >> 1 & lf >> 2) != 0) {
                     decideCrs<M, true>(crs, masks, d);
                 } else {

@@ -12,6 +12,15 @@ namespace ptx::host::reflow {
 
 namespace {
 
+// Bits set in x, without the processor's instruction, which the portable
+// build may not assume (the library's call for it costs more than this).
+inline uint32_t bits_set(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 // Sixteen columns a step where SSE2 is (every x86-64): ASCII by its ranges,
 // the few other bytes by their classes.
 bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& classes, LineMasks& m) {
@@ -65,8 +74,10 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
 #endif
     // The signs, among the columns of text that are neither letters nor digits.
     m.ruleCount = m.boxCount = 0;
-    for (std::size_t k = 0; k <= kMaskWords; ++k) {
-        m.codeSign.w[k] = m.keyBreak.w[k] = m.keySign.w[k] = 0;
+    for (std::size_t k = 0; k <= kMaskWords; ++k) m.codeSign.w[k] = m.keyBreak.w[k] = m.keySign.w[k] = 0;
+    const std::size_t used = (n + 63) / 64;  // the words the line reaches; the others are clear
+    m.visibleCount = m.letterCount = m.upperCount = m.digitCount = m.wordCount = 0;
+    for (std::size_t k = 0; k < used; ++k) {
         for (uint64_t rest = m.visible.w[k] & ~(m.letter.w[k] | m.digit.w[k]); rest != 0; rest &= rest - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(rest));
             const uint8_t c = classes.signs[p[k * 64 + i]];
@@ -77,15 +88,12 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
             m.ruleCount += (c & kRuleMark) != 0;
             m.boxCount += (c & kBoxMark) != 0;
         }
-    }
-    m.visibleCount = m.visible.count();
-    m.letterCount = m.letter.count();
-    m.upperCount = m.upper.count();
-    m.digitCount = m.digit.count();
-    m.wordCount = 0;
-    for (std::size_t k = 0; k <= kMaskWords; ++k) {
         const uint64_t carry = k > 0 ? m.visible.w[k - 1] >> 63 : 0;
-        m.wordCount += static_cast<uint32_t>(std::popcount(m.visible.w[k] & ~((m.visible.w[k] << 1) | carry)));
+        m.visibleCount += bits_set(m.visible.w[k]);
+        m.letterCount += bits_set(m.letter.w[k]);
+        m.upperCount += bits_set(m.upper.w[k]);
+        m.digitCount += bits_set(m.digit.w[k]);
+        m.wordCount += bits_set(m.visible.w[k] & ~((m.visible.w[k] << 1) | carry));
     }
     return true;
 }

@@ -27,7 +27,7 @@ enum ByteClass : uint8_t {
 
 // What a byte's character is among the signs the measure looks for.
 enum SignClass : uint8_t {
-    kCodeSign = 1,   // a sign of program text or of a table's bars: ; ( = / * - > & | { } and the box's bars
+    kCodeSign = 1,   // a sign that ends a sign of program text, or a table's bar: ; ( = / * > & | { } and the box's bars
     kKeyBreak = 2,   // a sentence's sign, which no key holds before its ':' or '=': . , ; (
     kKeySign = 4,    // : =
     kRuleMark = 8,   // a sign rules are drawn of (kRuleSign)
@@ -78,11 +78,6 @@ struct Columns {
             x = w[k];
         }
         return k * 64 + 63 - std::countl_zero(x);
-    }
-    uint32_t count() const {
-        uint32_t c = 0;
-        for (const uint64_t x : w) c += static_cast<uint32_t>(std::popcount(x));
-        return c;
     }
     bool operator==(const Columns&) const = default;
 };

@@ -385,8 +385,8 @@ namespace {
 uint8_t sign_class(char32_t c) {
     uint8_t k = 0;
     switch (c) {
-    case U';': case U'(': case U'=': case U'/': case U'*': case U'-': case U'>': case U'&': case U'|': case U'{':
-    case U'}': case U'\u2502': case U'\u2551':
+    case U';': case U'(': case U'=': case U'/': case U'*': case U'>': case U'&': case U'|': case U'{': case U'}':
+    case U'\u2502': case U'\u2551':
         k |= kCodeSign;
         break;
     default: break;
@@ -438,7 +438,7 @@ namespace {
 // once, from the masks. tabs: the columns (spaces in buf) that tabs of the
 // line filled.
 bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& chars, LineShape& shape,
-                   const Columns& tabs) {
+                   const Columns* tabs) {
     if (n == 0 || n > kMaskColumns) return false;
     LineMasks m;
     if (!line_masks(buf, n, chars.classes, m)) return false;
@@ -447,24 +447,36 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
 
     const uint32_t visible = m.visibleCount;
     if (visible == 0) {
-        for (const uint64_t t : tabs.w) shape.leadingTab |= t != 0;
+        shape.leadingTab = tabs != nullptr;
         return true;
     }
     const std::size_t indent = m.visible.next(0);
-    for (std::size_t k = 0; k <= kMaskWords; ++k) {
+    for (std::size_t k = 0; tabs != nullptr && k <= kMaskWords; ++k) {
         // Tab columns before the text, and after it has begun.
         const uint64_t before = k * 64 + 64 <= indent ? ~uint64_t{0} : k * 64 > indent ? 0 : (uint64_t{1} << (indent % 64)) - 1;
-        shape.leadingTab |= (tabs.w[k] & before) != 0;
-        shape.innerTab |= (tabs.w[k] & ~before) != 0;
+        shape.leadingTab |= (tabs->w[k] & before) != 0;
+        shape.innerTab |= (tabs->w[k] & ~before) != 0;
     }
     const std::size_t end = static_cast<std::size_t>(m.visible.prev(n)) + 1;
     const uint32_t words = m.wordCount;
     // The first word, up to the first space after it.
     const std::size_t firstEnd = m.visible.next_clear(indent);
-    char32_t token[kTokenMax]{};
     const std::size_t tokenLen = std::min(firstEnd - indent, kTokenMax);
     const bool tokenTooLong = firstEnd - indent > kTokenMax;
-    for (std::size_t k = 0; k < tokenLen; ++k) token[k] = code[buf[indent + k]];
+    // Whether a sentence's sign (. , ; or an opening bracket) stands in the
+    // first word: a marker or a file name has a dot or a bracket, most
+    // first words have neither.
+    const std::size_t wordLen = firstEnd - indent, at = indent % 64;
+    const bool dotted = at + wordLen >= 64 || ((m.keyBreak.w[indent / 64] >> at) & ((uint64_t{1} << wordLen) - 1)) != 0;
+    // The first word's characters, for the few lines whose first word may
+    // be a marker, a file name or a preprocessor's word.
+    char32_t token[kTokenMax];
+    const char32_t wordEnd = code[buf[indent + tokenLen - 1]];
+    const bool readToken = !tokenTooLong && (tokenLen == 1 || dotted || buf[indent] == '[' || buf[indent] == '#' ||
+                                             wordEnd == U')' || wordEnd == U']');
+    if (readToken) {
+        for (std::size_t k = 0; k < tokenLen; ++k) token[k] = code[buf[indent + k]];
+    }
 
     shape.blank = false;
     shape.indent = static_cast<uint16_t>(indent);
@@ -478,7 +490,7 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     shape.visible = static_cast<uint16_t>(visible);
     shape.words = static_cast<uint16_t>(words);
     if (words >= 2) {
-        shape.marker = tokenTooLong ? Marker::None : marker_of(token, tokenLen);
+        shape.marker = readToken ? marker_of(token, tokenLen) : Marker::None;
         if (shape.marker != Marker::None) shape.markerEnd = static_cast<uint16_t>(m.visible.next(firstEnd));
     }
 
@@ -495,7 +507,7 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
             const uint64_t nextSpace = (space >> 1) | (k < kMaskWords ? (~m.visible.w[k + 1] & 1) << 63 : 0);
             const uint64_t prevSpace = (space << 1) | (k > 0 && k * 64 - 1 >= indent ? (~m.visible.w[k - 1] >> 63) : 0);
             // (A tab makes a gap however narrow.)
-            uint64_t runs = space & (nextSpace | tabs.w[k]) & ~prevSpace;
+            uint64_t runs = space & (nextSpace | (tabs != nullptr ? tabs->w[k] : 0)) & ~prevSpace;
             while (runs != 0) {
                 const std::size_t g = k * 64 + static_cast<std::size_t>(std::countr_zero(runs));
                 runs &= runs - 1;
@@ -515,30 +527,44 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
 
     // The signs of code and tables, one at a time: they are few.
     bool isCode = false, identParen = false, pointer = false;
+    const auto tab_at = [&](std::size_t p) { return tabs != nullptr && tabs->test(p); };
     for (std::size_t k = indent / 64; k * 64 < end; ++k) {
         for (uint64_t signs = m.codeSign.w[k]; signs != 0; signs &= signs - 1) {
             const std::size_t p = k * 64 + static_cast<std::size_t>(std::countr_zero(signs));
             const char32_t c = code[buf[p]];
             const bool spaceBefore = p > 0 && buf[p - 1] == ' ';
-            const bool twoSpaces = p >= 2 && spaceBefore && buf[p - 2] == ' ';
-            uint8_t prevByte = 0;
-            if (p > indent) prevByte = spaceBefore ? buf[m.visible.prev(p)] : buf[p - 1];
-            const char32_t prev = p > indent ? code[prevByte] : 0;
-            const uint8_t prevKind = p > indent ? cls[prevByte] : 0;
-            if (c == ';' && (twoSpaces || p == indent || (spaceBefore && tabs.test(p - 1)))) isCode = true;
-            if (c == '*' && (prevKind & kLetter) && p + 1 < n &&
-                ((buf[p + 1] == ' ' && !tabs.test(p + 1)) || buf[p + 1] == ')' || buf[p + 1] == '*' ||
-                 buf[p + 1] == ',')) {
-                pointer = true;
+            // The visible character before this one.
+            const auto prev_byte = [&] { return spaceBefore ? buf[m.visible.prev(p)] : buf[p - 1]; };
+            const char32_t prev = p > indent && c != U'{' && c != U'}' ? code[prev_byte()] : 0;
+            switch (c) {
+            case U';':
+                // An assembler's comment: after a wide gap or a tab, or first.
+                if (p == indent || (spaceBefore && ((p >= 2 && buf[p - 2] == ' ') || tab_at(p - 1)))) isCode = true;
+                break;
+            case U'*':
+                // A pointer in a declaration: "char* name", "void** p)".
+                if (p > indent && (cls[prev_byte()] & kLetter) && p + 1 < n &&
+                    ((buf[p + 1] == ' ' && !tab_at(p + 1)) || buf[p + 1] == ')' || buf[p + 1] == '*' ||
+                     buf[p + 1] == ',')) {
+                    pointer = true;
+                }
+                if (prev == U'/') isCode = true;
+                break;
+            case U'(':
+                if (p > indent && !spaceBefore && ((cls[buf[p - 1]] & (kLetter | kDigit)) || prev == U'_')) {
+                    identParen = true;
+                }
+                break;
+            case U'/': isCode |= prev == U'*'; break;
+            case U'=': isCode |= prev == U':' || prev == U'='; break;
+            case U'>': isCode |= prev == U'-'; break;
+            case U'&': isCode |= prev == U'&'; break;
+            case U'{': case U'}': isCode = true; break;
+            default: break;
             }
-            if (c == '(' && !spaceBefore && ((prevKind & (kLetter | kDigit)) || prev == '_')) identParen = true;
-            if ((prev == '/' && c == '*') || (prev == '*' && c == '/') || (prev == ':' && c == '=') ||
-                (prev == '=' && c == '=') || c == '{' || c == '}' || (prev == '-' && c == '>') ||
-                (prev == '&' && c == '&') || (prev == '|' && c == '|')) {
-                isCode = true;
-            }
-            if ((c == U'|' || c == U'\u2502' || c == U'\u2551') && p > indent && shape.barCount < LineShape::kMaxBars) {
-                shape.bars[shape.barCount++] = static_cast<uint16_t>(p);
+            if ((c == U'|' || c == U'\u2502' || c == U'\u2551') && p > indent) {
+                isCode |= c == U'|' && prev == U'|';
+                if (shape.barCount < LineShape::kMaxBars) shape.bars[shape.barCount++] = static_cast<uint16_t>(p);
             }
         }
     }
@@ -610,7 +636,7 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     shape.ruleLine = ruleLine;
     shape.endsInRule = !ruleLine && (cls[buf[end - 1]] & kRuleSign) && shape.last != U'.' && run_before(end - 1, 3) >= 3;
     shape.framed = visible >= 3 && shape.first == shape.last && is_frame_sign(shape.first) && words >= 2;
-    if (token[0] == U'#' && tokenLen >= 3 && !tokenTooLong) {
+    if (readToken && token[0] == U'#' && tokenLen >= 3) {
         bool word = true;
         for (std::size_t k = 1; k < tokenLen; ++k) word &= is_letter(token[k]);
         isCode |= word;
@@ -620,9 +646,7 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     if (shape.last == U';' && (words <= 4 || identParen || shape.beforeLast == U')')) isCode = true;
     shape.openCall = identParen && (shape.last == U',' || shape.last == U'(');
     // A file name has a dot in its first word (a sentence's sign: most first words have none).
-    const std::size_t wordLen = firstEnd - indent, at = indent % 64;
-    const bool dotted = at + wordLen >= 64 || ((m.keyBreak.w[indent / 64] >> at) & ((uint64_t{1} << wordLen) - 1)) != 0;
-    shape.fileName = dotted && !tokenTooLong && is_file_name(token, tokenLen);
+    shape.fileName = dotted && readToken && is_file_name(token, tokenLen);
     shape.codeLike = isCode;
     shape.keyValue = keyWordsBefore >= 1 && keyWordsBefore <= 3 && !keySearch && keyCol < shape.indent + 24u &&
                      keyCol + 1 < shape.end && shape.first != U':' && shape.first != U'=';
@@ -631,8 +655,6 @@ bool measure_quick(const uint8_t* buf, std::size_t n, const ByteCharacters& char
     shape.sentenceEnd = endSign == U'.' || endSign == U'!' || endSign == U'?' || endSign == U':';
     return true;
 }
-
-constexpr Columns kNoTabs{};
 
 // The line with each tab spread over the columns up to the next tab stop,
 // as spaces, and those columns marked; false where that passes the masks'
@@ -657,12 +679,12 @@ bool spread_tabs(const uint8_t* s, std::size_t n, uint8_t* out, std::size_t& col
 }
 
 bool measure_bytes(const uint8_t* s, std::size_t n, const ByteCharacters& chars, LineShape& shape) {
-    if (measure_quick(s, n, chars, shape, kNoTabs)) return true;
+    if (measure_quick(s, n, chars, shape, nullptr)) return true;
     if (n == 0 || std::memchr(s, '\t', n) == nullptr) return false;
     uint8_t spread[kMaskColumns];
     Columns tabs{};
     std::size_t columns = 0;
-    return spread_tabs(s, n, spread, columns, tabs) && measure_quick(spread, columns, chars, shape, tabs);
+    return spread_tabs(s, n, spread, columns, tabs) && measure_quick(spread, columns, chars, shape, &tabs);
 }
 
 }  // namespace
