@@ -30,12 +30,7 @@ void FileLayout::add(const LineShape& line) {
     }
 }
 
-uint16_t FileLayout::wrap_width() const {
-    // Once the file has shown a few hundred lines, a few more move the
-    // margin little: it is looked at again every 64 lines.
-    if (cachedAt_ == counted_ || (cachedAt_ != UINT32_MAX && counted_ >= 256 && counted_ - cachedAt_ < 64)) {
-        return cached_;
-    }
+uint16_t FileLayout::measure_wrap_width() const {
     cachedAt_ = counted_;
     if (counted_ < 8) {
         cached_ = kDefaultWidth;
@@ -57,8 +52,6 @@ bool FileLayout::justified() const {
     // the margin as well.
     return proseCounted_ >= 8 && proseEnds_[w] * 10 >= proseCounted_ * 3;
 }
-
-bool FileLayout::indent_paragraphs() const { return indentStarts_ >= 3 && indentStarts_ * 4 >= blankStarts_; }
 
 namespace {
 

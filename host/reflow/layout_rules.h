@@ -17,16 +17,24 @@ class FileLayout {
 public:
     void add(const LineShape& line);
     // The column most text lines end before: the file's right margin.
-    uint16_t wrap_width() const;
+    uint16_t wrap_width() const {
+        // Once the file has shown a few hundred lines, a few more move the
+        // margin little: it is looked at again every 64 lines.
+        if (cachedAt_ == counted_ || (cachedAt_ != UINT32_MAX && counted_ >= 256 && counted_ - cachedAt_ < 64)) {
+            return cached_;
+        }
+        return measure_wrap_width();
+    }
     // Most long lines end exactly at the margin: the text is justified, and
     // the gaps between its words are padding, not columns.
     bool justified() const;
     // The file starts paragraphs with an indented first line, not only
     // after a blank line: a sentence that ends short of the margin then
     // ends its paragraph too.
-    bool indent_paragraphs() const;
+    bool indent_paragraphs() const { return indentStarts_ >= 3 && indentStarts_ * 4 >= blankStarts_; }
 
 private:
+    uint16_t measure_wrap_width() const;
     // Of the last two lines, what a paragraph's indented start shows in.
     struct Seen {
         bool blank = true;

@@ -3,11 +3,12 @@
 // byte): every other byte of the file reaches the text in order, converted
 // or (after a zero byte in its block) as it was. So the host, reading the
 // file beside the tokens, knows the file's byte behind every other byte of
-// the text. The model states the property for every option set; the program
-// shows it on generated files, for every option set, buffer size and on
-// removable media.
+// the text. The model states the property for every option set; the host's
+// pairing finds those bytes on each of its kernels; the program shows it on
+// generated files, for every option set, buffer size and on removable media.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,9 @@
 #include "conversion_model.h"
 #include "support/plain_text_model.h"
 #include "dos_text_generator.h"
+#include "encoding/code_page_lookup.h"
+#include "import/original_text.h"
+#include "import/pairing_kernels.h"
 #include "import_harness.h"
 #include "writers/dos_glyphs.h"
 
@@ -51,6 +55,45 @@ TEST(GlyphText, EveryOtherByteOfTheFileReachesTheTextInOrder) {
         }
         for (const Options& opts : kOptionSets) {
             ASSERT_EQ(without_blanks(modelText(file, opts)), blocks) << seed;
+        }
+    }
+}
+
+// The host's pairing of the file with the text, on each of its kernels, for
+// the text of every option set: each byte of the text that is not a blank or
+// zero has the file's next such byte behind it, the others themselves,
+// whatever the sizes of the tokens.
+TEST(GlyphText, EveryPairingKernelPairsTheTextOfEveryOptionSet) {
+    TempDir dir;
+    const ptx::host::ByteTable& view = *ptx::host::oem_to_ansi_table(437);
+    const ptx::host::PairingKernel& widest = ptx::host::pairing_kernel();
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        const std::string file = generateDosText(seed, 20000 * seed);
+        const std::string path = dir.write("P.TXT", file);
+        const std::string ours = without_blanks(file);
+        for (const Options& opts : kOptionSets) {
+            const std::string text = modelText(file, opts);
+            std::string want;
+            std::size_t next = 0;
+            for (unsigned char b : text) {
+                want.push_back(blank(b) ? static_cast<char>(b) : ours[next++]);
+            }
+            for (const auto& kernel : ptx::host::pairing_kernels()) {
+                if (!kernel.supported()) continue;
+                SCOPED_TRACE(std::to_string(seed) + commandFlags(opts) + " on " + kernel.name);
+                ptx::host::use_pairing_kernel(kernel);
+                ptx::host::OriginalText original(path, view);
+                std::string behind;
+                std::vector<uint8_t> out(65535);
+                for (std::size_t at = 0, k = 0; at < text.size(); at += k) {
+                    k = std::min<std::size_t>(text.size() - at, 82 + (at * 7919 + seed) % 8000);
+                    const auto* t = reinterpret_cast<const uint8_t*>(text.data()) + at;
+                    ASSERT_EQ(original.pair({t, k}, out.data()), k) << "at " << at;
+                    behind.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+                ptx::host::use_pairing_kernel(widest);
+                ASSERT_EQ(behind, want);
+            }
         }
     }
 }
