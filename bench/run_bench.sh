@@ -143,6 +143,7 @@ best() {
     (( rss_kb > m )) && m=$rss_kb
   done
   mbs=$(awk -v n="$n" -v s="$b" 'BEGIN { printf "%.0f", n / s / 1e6 }')
+  best_secs=$b
   rss_kb=$m
 }
 
@@ -274,25 +275,34 @@ for w in generated real; do
 done
 echo "== reflow: done" >&2
 
-cost="| what | workload, command | without MB/s | with MB/s | cost | target |"$'\n|---|---|---:|---:|---:|---|\n'
+# A cost is the ratio of the two best wall times, not of their MB/s: the
+# LF-only copy holds the same text in fewer bytes.
+cost="| what | workload, command | without ms | with ms | cost | target |"$'\n|---|---|---:|---:|---:|---|\n'
 cost_row() {  # cost_row WHAT DESCRIPTION FILE_WITHOUT ARGS_WITHOUT FILE_WITH ARGS_WITH
-  local what=$1 desc=$2 f0=$3 a0=$4 f1=$5 a1=$6 m0 m1 c v
+  local what=$1 desc=$2 f0=$3 a0=$4 f1=$5 a1=$6 t0 t1 m0 m1 c v
   # shellcheck disable=SC2086
   best "$f0" $plaintx import "$f0" $a0
-  m0=$mbs
+  t0=$best_secs
   # shellcheck disable=SC2086
   best "$f1" $plaintx import "$f1" $a1
-  m1=$mbs
-  c=$(awk -v a="$m0" -v b="$m1" 'BEGIN { printf "%.0f", (a / b - 1) * 100 }')
+  t1=$best_secs
+  m0=$(awk -v s="$t0" 'BEGIN { printf "%.0f", s * 1000 }')
+  m1=$(awk -v s="$t1" 'BEGIN { printf "%.0f", s * 1000 }')
+  c=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f", (b / a - 1) * 100 }')
   v="met"
   if (( c > 15 )); then v="**missed**"; fail=1; misses+=("$what, $desc: +${c}% (target <= 15%)"); fi
   cost+="| $what | $desc | $m0 | $m1 | +${c}% | <= 15%: $v |"$'\n'
 }
+# Each cost under the five option sets of the issue tracker.
+cost_sets=("" "--strip-cr" "--strip-cr --keep-tables" "--spaces 3"
+           "--strip-cr --keep-tables --spaces 3 --mono")
 for w in generated real; do
   f=$(workload "$w" "$size")
   for k in rtf text; do
-    cost_row "glyph recovery" "$w, to $k (\`--ansi\` against the default)" \
-      "$f" "--format $k -o - --ansi" "$f" "--format $k -o -"
+    for o in "${cost_sets[@]}"; do
+      cost_row "glyph recovery" "$w, to $k, $(label "$o") (\`--ansi\` against the default)" \
+        "$f" "--format $k -o - --ansi $o" "$f" "--format $k -o - $o"
+    done
   done
 done
 fr=$(workload real "$size")
@@ -302,7 +312,9 @@ for k in filter rtf text; do
     filter) a="--discard" ;;
     *) a="--format $k -o -" ;;
   esac
-  cost_row "LF view" "real, $k (CR LF file against its LF-only copy)" "$fr" "$a --strip-cr" "$flf" "$a --strip-cr"
+  for o in "${cost_sets[@]}"; do
+    cost_row "LF view" "real, $k, $(label "$o") (CR LF file against its LF-only copy)" "$fr" "$a $o" "$flf" "$a $o"
+  done
 done
 echo "== glyph recovery and LF view: done" >&2
 

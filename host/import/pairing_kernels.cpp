@@ -132,7 +132,10 @@ __attribute__((target("avx2,popcnt"))) PairingProgress pair_avx2(const uint8_t* 
                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffles.spread[hi]))),
             _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
         const __m128i spread = _mm_shuffle_epi8(from, order);
-        const __m128i behind = _mm_blendv_epi8(spread, vt, blankBytes);
+        // And/or rather than a blend: a blend of bytes is compiled as a
+        // signed comparison of the mask, which -funsigned-char turns off.
+        const __m128i behind =
+            _mm_or_si128(_mm_andnot_si128(blankBytes, spread), _mm_and_si128(blankBytes, vt));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), behind);
         uint32_t differ =
             static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(behind, vt))) & 0xFFFF;
