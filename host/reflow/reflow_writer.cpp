@@ -61,6 +61,20 @@ std::array<Utf8Form, 256> utf8_forms(const UnicodeTable& t) {
 
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 
+// How many of the n bytes at p are spaces (is_space) before the first that
+// is not: an indent is skipped eight spaces at a time.
+std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
+    constexpr uint64_t kSpaces = 0x2020202020202020ull;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, p + i, 8);
+        if (x != kSpaces) break;
+    }
+    while (i < n && is_space(p[i])) ++i;
+    return i;
+}
+
 }  // namespace
 
 ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
@@ -235,9 +249,8 @@ void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
     std::size_t b = 0, e = raw.size();
     // A joined line end leaves one space (or none) between the words: the
     // spaces around it go.
-    if (joinedBefore_) {
-        while (b < e && is_space(p[b])) ++b;
-    }
+    const std::size_t indent = blank_prefix(p, e);
+    if (joinedBefore_) b = indent;
     const bool joins = after.kind != LineBreak::Keep && after.rule != Rule::LongLine;
     if (joins) {
         while (e > b && is_space(p[e - 1])) --e;
@@ -245,7 +258,7 @@ void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
     if (!paragraphOpen_) {
         // An empty paragraph has no columns to keep: it stays in the layout
         // before it rather than break a picture's face for one blank line.
-        const bool empty = std::all_of(p, p + raw.size(), is_space);
+        const bool empty = indent == raw.size();
         const bool oneLine = after.kind == LineBreak::Keep && after.rule != Rule::LongLine;
         if (empty || !oneLine) {
             end_block();
