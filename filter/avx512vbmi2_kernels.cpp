@@ -8,7 +8,8 @@
 // next window; whatever no window can take (the end of the block, a full
 // buffer, a run that goes on a run of the loop's) goes to the pass's own
 // steps, with a scan of the plain bytes 64 at a time. With every option off
-// the plain copy compresses the LFs out of 64 bytes at a time in the same way.
+// the plain copy compresses the LFs out of 64 bytes at a time in the same way,
+// and the block conversion looks up 64 bytes with one permute.
 #include "avx512vbmi2_kernels.h"
 
 #if defined(PTX_HAVE_AVX512VBMI2_KERNEL)
@@ -497,6 +498,24 @@ __attribute__((target(PTX_VBMI2_TARGET))) void copyKeepingCRVbmi2(const uint8_t*
     lpBufRef = lpBuf;
 }
 
+// The block conversion 64 bytes at a time: the 128 entries of the table
+// above 127 are two registers, and one two-register permute looks up every
+// byte at once by its low seven bits; bytes below 128 keep their value (the
+// caller checked that the table leaves them so).
+__attribute__((target(PTX_VBMI2_TARGET))) uint16_t convertVbmi2(uint8_t* block, uint16_t count,
+                                                                 const uint8_t* table) {
+    const __m512i lower = _mm512_loadu_si512(table + 128);
+    const __m512i upper = _mm512_loadu_si512(table + 192);
+    const auto wide = static_cast<uint16_t>(count & ~63u);
+    uint16_t i = 0;
+    for (; i < wide; i = static_cast<uint16_t>(i + 64)) {
+        const __m512i bytes = _mm512_loadu_si512(block + i);
+        const __m512i mapped = _mm512_permutex2var_epi8(lower, bytes, upper);
+        _mm512_storeu_si512(block + i, _mm512_mask_mov_epi8(bytes, _mm512_movepi8_mask(bytes), mapped));
+    }
+    return i;
+}
+
 namespace {
 
 template <bool judgeCR, bool counted, bool spaceTabs>
@@ -517,7 +536,8 @@ extern const MarkedPass markedPassesAvx512Vbmi2[8] = {
 bool avx512Vbmi2Supported() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+           __builtin_cpu_supports("avx512vbmi2") &&
            __builtin_cpu_supports("bmi2");
 }
 

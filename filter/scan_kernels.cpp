@@ -13,7 +13,7 @@ bool always() { return true; }
 
 const ScanKernel kKernels[] = {
 #if defined(PTX_HAVE_AVX512VBMI2_KERNEL)
-    {"avx512vbmi2", avx512Vbmi2Supported, copyKeepingCRVbmi2, convertAvx2, markedPassesAvx512Vbmi2},
+    {"avx512vbmi2", avx512Vbmi2Supported, copyKeepingCRVbmi2, convertVbmi2, markedPassesAvx512Vbmi2},
 #endif
 #if defined(PTX_HAVE_AVX512_KERNEL)
     {"avx512", avx512Supported, copyKeepingCRAvx2, convertAvx2, markedPassesAvx512},
