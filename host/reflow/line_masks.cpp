@@ -24,7 +24,10 @@ inline uint32_t bits_set(uint64_t x) {
 // Sixteen columns a step where SSE2 is (every x86-64): ASCII by its ranges,
 // the few other bytes by their classes.
 bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& classes, LineMasks& m) {
-    for (std::size_t k = 0; k <= kMaskWords; ++k) m.visible.w[k] = m.upper.w[k] = m.letter.w[k] = m.digit.w[k] = 0;
+    // Letters, capitals and digits are counted; only the signs' columns
+    // outlive the count.
+    Columns letter, upper, digit;
+    for (std::size_t k = 0; k <= kMaskWords; ++k) m.visible.w[k] = upper.w[k] = letter.w[k] = digit.w[k] = 0;
 #if defined(__SSE2__)
     alignas(16) uint8_t buf[kMaskColumns];
     const std::size_t padded = (n + 15) / 16 * 16;
@@ -47,18 +50,18 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
                 if (c & kUnread) return false;
                 const uint64_t bit = uint64_t{1} << (at + i);
                 if (c & kVisible) m.visible.w[k] |= bit;
-                if (c & kLetter) m.letter.w[k] |= bit;
-                if (c & kUpper) m.upper.w[k] |= bit;
-                if (c & kDigit) m.digit.w[k] |= bit;
+                if (c & kLetter) letter.w[k] |= bit;
+                if (c & kUpper) upper.w[k] |= bit;
+                if (c & kDigit) digit.w[k] |= bit;
             }
         }
         const __m128i ascii = _mm_cmpgt_epi8(x, _mm_set1_epi8(0x1F));
         const __m128i vis = _mm_andnot_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(' ')), ascii);
         const __m128i up = in('A', 'Z');
         m.visible.w[k] |= bits(vis) << at;
-        m.upper.w[k] |= bits(up) << at;
-        m.letter.w[k] |= bits(_mm_or_si128(up, in('a', 'z'))) << at;
-        m.digit.w[k] |= bits(in('0', '9')) << at;
+        upper.w[k] |= bits(up) << at;
+        letter.w[k] |= bits(_mm_or_si128(up, in('a', 'z'))) << at;
+        digit.w[k] |= bits(in('0', '9')) << at;
     }
 #else
     for (std::size_t j = 0; j < n; ++j) {
@@ -67,9 +70,9 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
         const uint64_t bit = uint64_t{1} << (j % 64);
         const std::size_t k = j / 64;
         if (c & kVisible) m.visible.w[k] |= bit;
-        if (c & kLetter) m.letter.w[k] |= bit;
-        if (c & kUpper) m.upper.w[k] |= bit;
-        if (c & kDigit) m.digit.w[k] |= bit;
+        if (c & kLetter) letter.w[k] |= bit;
+        if (c & kUpper) upper.w[k] |= bit;
+        if (c & kDigit) digit.w[k] |= bit;
     }
 #endif
     // The signs, among the columns of text that are neither letters nor digits.
@@ -78,7 +81,7 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
     const std::size_t used = (n + 63) / 64;  // the words the line reaches; the others are clear
     m.visibleCount = m.letterCount = m.upperCount = m.digitCount = m.wordCount = 0;
     for (std::size_t k = 0; k < used; ++k) {
-        for (uint64_t rest = m.visible.w[k] & ~(m.letter.w[k] | m.digit.w[k]); rest != 0; rest &= rest - 1) {
+        for (uint64_t rest = m.visible.w[k] & ~(letter.w[k] | digit.w[k]); rest != 0; rest &= rest - 1) {
             const auto i = static_cast<std::size_t>(std::countr_zero(rest));
             const uint8_t c = classes.signs[p[k * 64 + i]];
             const uint64_t bit = uint64_t{1} << i;
@@ -90,9 +93,9 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
         }
         const uint64_t carry = k > 0 ? m.visible.w[k - 1] >> 63 : 0;
         m.visibleCount += bits_set(m.visible.w[k]);
-        m.letterCount += bits_set(m.letter.w[k]);
-        m.upperCount += bits_set(m.upper.w[k]);
-        m.digitCount += bits_set(m.digit.w[k]);
+        m.letterCount += bits_set(letter.w[k]);
+        m.upperCount += bits_set(upper.w[k]);
+        m.digitCount += bits_set(digit.w[k]);
         m.wordCount += bits_set(m.visible.w[k] & ~((m.visible.w[k] << 1) | carry));
     }
     return true;

@@ -1,6 +1,7 @@
 // A short line's columns as bit masks, one bit a column: which hold text,
-// letters, capitals, digits. The line measure reads most lines from these
-// masks instead of one character at a time. They are taken by the widest
+// and which the signs of code, keys and sentences; and the counts of its
+// letters, capitals, digits, words, rule signs and box characters. The line
+// measure reads most lines from these instead of one character at a time. They are taken by the widest
 // kernel the processor has; every kernel gives the same masks.
 #pragma once
 
@@ -83,10 +84,11 @@ struct Columns {
 };
 
 struct LineMasks {
-    Columns visible, letter, upper, digit;
-    Columns codeSign, keyBreak, keySign;
-    // How many columns of each, how many words begin (text after a space
-    // or at the line's start), how many rule signs and box characters.
+    Columns visible;  // text, not spaces
+    Columns codeSign, keyBreak, keySign;  // SignClass
+    // How many columns hold text, letters, capitals and digits, how many
+    // words begin (text after a space or at the line's start), how many rule
+    // signs and box characters stand.
     uint32_t visibleCount, letterCount, upperCount, digitCount, wordCount, ruleCount, boxCount;
     bool operator==(const LineMasks&) const = default;
 };

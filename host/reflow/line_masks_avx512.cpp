@@ -48,9 +48,6 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) bool line_masks_av
         const uint64_t vis = _mm512_test_epi8_mask(c, visible), let = _mm512_test_epi8_mask(c, letter);
         const uint64_t up = _mm512_test_epi8_mask(c, upper), dig = _mm512_test_epi8_mask(c, digit);
         m.visible.w[k] = vis;
-        m.letter.w[k] = let;
-        m.upper.w[k] = up;
-        m.digit.w[k] = dig;
         visibleCount += _mm_popcnt_u64(vis);
         letterCount += _mm_popcnt_u64(let);
         upperCount += _mm_popcnt_u64(up);
@@ -64,8 +61,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,popcnt"))) bool line_masks_av
         boxCount += _mm_popcnt_u64(_mm512_test_epi8_mask(sign, box));
     }
     for (; k <= kMaskWords; ++k) {
-        m.visible.w[k] = m.letter.w[k] = m.upper.w[k] = m.digit.w[k] = 0;
-        m.codeSign.w[k] = m.keyBreak.w[k] = m.keySign.w[k] = 0;
+        m.visible.w[k] = m.codeSign.w[k] = m.keyBreak.w[k] = m.keySign.w[k] = 0;
     }
     m.ruleCount = static_cast<uint32_t>(ruleCount);
     m.boxCount = static_cast<uint32_t>(boxCount);
