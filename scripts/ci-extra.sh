@@ -7,7 +7,9 @@
 #      programs (office suites, pandoc, browsers): they spend their time in
 #      those programs, not in ours, and take too long under valgrind;
 #   2. the test suite built with -funsigned-char (build-uchar/);
-#   3. a clang build of the libFuzzer harnesses with AddressSanitizer and
+#   3. the whole tree built with clang 14 (Release, benchmarks included) and
+#      the whole test suite run on it (build-clang/);
+#   4. a clang build of the libFuzzer harnesses with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (build-fuzz/), each fuzzer run for
 #      PTX_FUZZ_SECONDS (60) from the seeds in fuzz/corpus/.
 #
@@ -16,7 +18,7 @@
 # input in build-fuzz/fuzz-findings/ (printed; keep it under fuzz/crashes/ so
 # that every build replays it) and fails the run.
 #
-#   scripts/ci-extra.sh [valgrind|uchar|fuzz ...]   default: all three
+#   scripts/ci-extra.sh [valgrind|uchar|clang|fuzz ...]   default: all four
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
@@ -32,7 +34,7 @@ jobs=$(nproc)
 memcheck_exclude=${PTX_MEMCHECK_EXCLUDE:-roundtrip|round_trip|libreoffice|soffice|pandoc|chromium|pdf|RemovableFromEnvironment|HostBatch}
 
 steps=("$@")
-[[ ${#steps[@]} -gt 0 ]] || steps=(valgrind uchar fuzz)
+[[ ${#steps[@]} -gt 0 ]] || steps=(valgrind uchar clang fuzz)
 
 scripts/deps.sh --test
 
@@ -55,6 +57,11 @@ run_valgrind() {
 run_uchar() {
   echo "== $(stamp) the test suite built with -funsigned-char (build-uchar/)"
   scripts/test.sh --unsigned-char
+}
+
+run_clang() {
+  echo "== $(stamp) the whole tree and the test suite built with clang (build-clang/)"
+  scripts/test.sh --clang
 }
 
 run_fuzz() {
@@ -98,6 +105,7 @@ for step in "${steps[@]}"; do
   case "$step" in
     valgrind) run_valgrind || status=1 ;;
     uchar) run_uchar || status=1 ;;
+    clang) run_clang || status=1 ;;
     fuzz) run_fuzz || status=1 ;;
     *) echo "ci-extra.sh: unknown step $step" >&2; exit 2 ;;
   esac

@@ -3,7 +3,9 @@
 # any is missing. As root it runs apt-get; otherwise it says what to run.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev
+# clang 14 builds with g++ 12's C++ library (libstdc++-12-dev); its
+# sanitizers and libFuzzer are in libclang-rt-14-dev.
+packages=(cmake ninja-build g++ clang libstdc++-12-dev libclang-rt-14-dev
           libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
           libcli11-dev librapidcheck-dev pkg-config python3)
 if [[ "${1:-}" == "--test" ]]; then

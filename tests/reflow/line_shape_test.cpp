@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "encoding/code_page_lookup.h"
@@ -17,10 +18,12 @@
 namespace ptx::host::reflow {
 namespace {
 
+using namespace std::string_view_literals;
+
 // Pieces of the layouts the rules read: words, numbers and markers, code
 // and key signs, rules, bars, file names, tabs; some that the quick path
 // leaves to the other (control characters, UTF-8, a stray byte).
-const char* const kPieces[] = {
+const std::string_view kPieces[] = {
     "word", "Word", "the", "WORDS", "x", "aaa", "12", "1.", "2.3", "2.1.", "(4)", "[b]", "a)", "b.", "I.", "iv)",
     "XII.", "-", "*", "+", "o", "--", "---------", "-=-=-=", "==", "____", "~~~", "###", "^^", "*_*", ";", ";;",
     "(", ")", "f(", "f(a,", "b);", "x);", "_(", "9(", ":", "::", "=", ":=", "->", "&&", "||", "/*", "*/", "{", "}",
@@ -30,7 +33,7 @@ const char* const kPieces[] = {
     // tabs, which the quick path spreads to their stops
     "\t", "\t\t", "x\t", "p*\t", "\t;", "a\t|", " \t", "\tKey:",
     // the other path's
-    "\t", "\f", "\x1b[1m", "\x07", "\x1a", std::string("\0", 1).c_str(), "caf\xC3\xA9", "\xE2\x94\x80\xE2\x94\x80",
+    "\t", "\f", "\x1b[1m", "\x07", "\x1a", "\0"sv, "caf\xC3\xA9", "\xE2\x94\x80\xE2\x94\x80",
     "\xE2\x94\x82", "\xE2\x80\xA2", "\xC2\xA6", "\xC2\xAF", "\xC2\xBB", "\xFF", "\xC3",
 };
 
@@ -106,7 +109,7 @@ TEST_P(EveryMaskKernel, LinesOfEveryLengthAroundTheQuickPathsLimit) {
     for (std::size_t n = 0; n <= 300; ++n) {
         for (int k = 0; k < 20; ++k) {
             std::string line;
-            while (line.size() < n) line += kPieces[rng() % 20] + std::string(rng() % 3, ' ');
+            while (line.size() < n) line.append(kPieces[rng() % 20]).append(rng() % 3, ' ');
             line.resize(n, ' ');
             if (k == 0) line.assign(n, ' ');
             if (k == 1) line.assign(n, '-');
@@ -119,11 +122,11 @@ TEST_P(EveryMaskKernel, LinesOfEveryLengthAroundTheQuickPathsLimit) {
 // drawing and blocks, bullets, the closing guillemet, accented and Greek
 // letters, a no-break space; and control characters, which the measure of
 // bytes leaves to the other.
-const char* const kHighPieces[] = {
+const std::string_view kHighPieces[] = {
     "\xC4\xC4\xC4", "\xCD\xCD", "\xB3", "\xBA", "\xDA\xC4\xBF", "\xDB\xDB", "\xB0\xB1\xB2", "\xF9", "\xFA", "\xFE",
     "\xAF", "\xAE", "\x82t\x82", "\x90", "\x81", "\xE0\xE1", "\xE2", "\xFF", "\xA6", "\xBB", "\xAB", "\x8E", "\xA8",
     // the other path's
-    "\t", "\f", "\x1b", "\x07", std::string("\0", 1).c_str(),
+    "\t", "\f", "\x1b", "\x07", "\0"sv,
 };
 
 std::string random_bytes(std::mt19937& rng) {
