@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "dos_text.h"
@@ -33,6 +34,23 @@ struct Owned {
 const BenchFile& bench_file() {
     static Owned owned;
     return owned.file;
+}
+
+std::span<const OptionSet> option_sets() {
+    static constexpr OptionSet kSets[] = {
+        {"strip_cr", "click 3; click 1"},
+        {"strip_cr_tables", "click 3; click 9; click 1"},
+        {"spaces_3", "click 5; type 6 3; click 1"},
+        {"strip_cr_spaces_3", "click 3; click 5; type 6 3; click 1"},
+        {"all_options", "click 3; click 9; click 5; type 6 3; click 7; click 1"},
+    };
+    return kSets;
+}
+
+std::vector<std::pair<std::string, std::string>> bench_workloads() {
+    std::vector<std::pair<std::string, std::string>> files = {{"generated", ""}};
+    if (const char* real = std::getenv("PTX_BENCH_REAL")) files.emplace_back("real", real);
+    return files;
 }
 
 }  // namespace ptx::bench

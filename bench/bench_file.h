@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ptx::bench {
 
@@ -13,5 +16,19 @@ struct BenchFile {
 };
 
 const BenchFile& bench_file();
+
+// The option sets the kernel benchmarks time, by name, each as the script
+// that answers the options dialog with it (box 3 removes extra carriage
+// returns, box 9 keeps tables, box 5 with field 6 turns spaces into tabs,
+// box 7 is monospace, 1 is OK).
+struct OptionSet {
+    const char* name;
+    const char* script;
+};
+std::span<const OptionSet> option_sets();
+
+// The files the kernel benchmarks read, by name: "generated" (an empty path:
+// bench_file()) and "real" when PTX_BENCH_REAL names a file.
+std::vector<std::pair<std::string, std::string>> bench_workloads();
 
 }  // namespace ptx::bench

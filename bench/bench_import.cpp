@@ -124,20 +124,8 @@ void kernel_pass(benchmark::State& state, const ptx::filter::ScanKernel* kernel,
 }
 
 const int kKernelPasses = [] {
-    const struct {
-        const char* name;
-        const char* script;
-    } sets[] = {
-        {"strip_cr", "click 3; click 1"},
-        {"strip_cr_tables", "click 3; click 9; click 1"},
-        {"spaces_3", "click 5; type 6 3; click 1"},
-        {"strip_cr_spaces_3", "click 3; click 5; type 6 3; click 1"},
-        {"all_options", "click 3; click 9; click 5; type 6 3; click 7; click 1"},
-    };
-    std::vector<std::pair<std::string, std::string>> files = {{"generated", ""}};
-    if (const char* real = std::getenv("PTX_BENCH_REAL")) files.emplace_back("real", real);
-    for (const auto& [fileName, filePath] : files) {
-        for (const auto& set : sets) {
+    for (const auto& [fileName, filePath] : ptx::bench::bench_workloads()) {
+        for (const auto& set : ptx::bench::option_sets()) {
             std::vector<const ptx::filter::ScanKernel*> kernels = {nullptr};
             for (const auto& kernel : ptx::filter::scanKernels()) kernels.push_back(&kernel);
             for (const ptx::filter::ScanKernel* kernel : kernels) {
