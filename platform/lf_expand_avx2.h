@@ -1,6 +1,6 @@
-// The line-end view's expansion for processors with AVX2 (x86-64 builds with
-// GCC or clang): 32 file bytes a step, taken whole when they hold no lone
-// LF, else 8 at a time through a byte shuffle chosen by their lone LFs.
+// The line-end view's expansion for processors with AVX2 and BMI2 (x86-64
+// builds with GCC or clang): 64 file bytes a step, stored whole, with each
+// lone LF's CR written in and the bytes after it moved up one place.
 #pragma once
 
 #include <cstddef>

@@ -150,9 +150,12 @@ ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t
     const ssize_t n = produced < count ? ahead.peek(fd, want, &raw) : 0;
     if (n == ReadAhead::kNoBuffer) errno = ENOMEM;  // the view reads from the buffer alone
     if (n < 0) return -1;  // nothing consumed, the owed LF still owed
-    // Straight from the read-ahead into the caller's buffer.
-    const LfExpanded e = active_lf_expander().expand(raw, static_cast<std::size_t>(n),
-                                                     out + produced, want, p.afterCr);
+    // Straight from the read-ahead into the caller's buffer. The expansion
+    // uses no more file bytes than it makes view bytes, but is handed all
+    // the buffer holds: with bytes to read ahead of those it uses, it makes
+    // the last view bytes of the read as fast as the others.
+    const std::size_t held = n < want ? static_cast<std::size_t>(n) : ahead.unread();
+    const LfExpanded e = active_lf_expander().expand(raw, held, out + produced, want, p.afterCr);
     ahead.consume(static_cast<uint32_t>(e.taken));
     produced = static_cast<uint16_t>(produced + e.written);
     p.raw += e.taken;

@@ -66,6 +66,46 @@ TEST_P(LfExpandTest, MatchesThePortableExpansionAtEveryOffsetAndSize) {
     }
 }
 
+// Long texts, where the wide forms take their widest steps: runs of lone LFs
+// longer than a step, lines longer than one, and rooms that end anywhere.
+// Read through in rooms of every size, as the view reads a file, each call
+// must leave exactly what the portable one leaves.
+TEST_P(LfExpandTest, MatchesThePortableExpansionOverLongTextsReadInPieces) {
+    const LfExpander& wide = *GetParam();
+    std::mt19937 rng(29);
+    constexpr uint8_t kUnwritten = 0xEE;
+    for (int round = 0; round < 6; ++round) {
+        std::vector<uint8_t> file = randomBytes(rng, 3000 + rng() % 6000);
+        // A run of lone LFs and a line longer than two steps.
+        const std::size_t at = rng() % (file.size() - 300);
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), 70 + rng() % 70, '\n');
+        std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 150), 130, 'y');
+        for (const std::size_t room : {1, 2, 31, 33, 64, 100, 159, 160, 161, 255, 1024, 4000, 20000}) {
+            std::size_t i = 0;
+            bool afterCr = (round & 1) != 0;
+            while (i < file.size()) {
+                const std::size_t avail = file.size() - i;
+                std::vector<uint8_t> want(room + 64, kUnwritten);
+                std::vector<uint8_t> got(room + 64, kUnwritten);
+                const LfExpanded w = lf_expand_portable(file.data() + i, avail, want.data(), room, afterCr);
+                const LfExpanded g = wide.expand(file.data() + i, avail, got.data(), room, afterCr);
+                SCOPED_TRACE("round " + std::to_string(round) + " room " + std::to_string(room) +
+                             " at " + std::to_string(i));
+                ASSERT_EQ(g.taken, w.taken);
+                ASSERT_EQ(g.written, w.written);
+                ASSERT_EQ(g.afterCr, w.afterCr);
+                ASSERT_EQ(g.half, w.half);
+                ASSERT_EQ(got, want) << "the view bytes, and nothing after them";
+                // The view goes on after a half-made CR LF with the LF owed.
+                i += w.taken;
+                afterCr = w.half ? false : w.afterCr;
+            }
+        }
+        ASSERT_EQ(wide.lone_count(file.data(), file.size(), false),
+                  lf_lone_count_portable(file.data(), file.size(), false));
+    }
+}
+
 TEST(LfExpandPortableTest, MakesCrLfOfEachLoneLfAndStopsWhereTheRoomEnds) {
     struct Case {
         std::string file;
