@@ -41,10 +41,6 @@ constexpr std::array<uint64_t, 256> makeByteMasks() {
 }
 constexpr std::array<uint64_t, 256> kByteMasks = makeByteMasks();
 
-// XORed onto a CR, a space; onto a space, a TAB.
-constexpr uint64_t kCrToSpace = 0x0101010101010101ull * (CR ^ SP);
-constexpr uint64_t kSpaceToTab = 0x0101010101010101ull * (SP ^ TAB);
-
 inline uint64_t load64(const uint8_t* p) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
@@ -63,25 +59,54 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline uint64_t bits
     return low | static_cast<uint64_t>(high) << 32;
 }
 
-// Writes at dst what the window of 64 bytes at from becomes (lo and hi hold
-// them) and returns the number of bytes written. Its stores reach at most
-// 8 bytes past those, and never past dst + 64.
+// The byte mask of 32 bits: byte i is 0xFF where bit i is set.
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i byteMask(uint32_t bits) {
+    // Bytes 0-7 of the result take byte 0 of bits, bytes 8-15 byte 1, and so on.
+    const __m256i spread = _mm256_shuffle_epi8(
+        _mm256_set1_epi32(static_cast<int>(bits)),
+        _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll));
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// The 32 bytes with the CRs of toSpace turned into spaces and the spaces of
+// toTab into TABs.
+template <class M>
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i changeBytes(__m256i bytes,
+                                                                                       uint32_t toSpace,
+                                                                                       uint32_t toTab) {
+    __m256i flip = _mm256_and_si256(byteMask(toSpace), _mm256_set1_epi8(static_cast<char>(CR ^ SP)));
+    if constexpr (M::kSpaceTabs) {
+        flip = _mm256_or_si256(flip,
+                               _mm256_and_si256(byteMask(toTab), _mm256_set1_epi8(static_cast<char>(SP ^ TAB))));
+    }
+    return _mm256_xor_si256(bytes, flip);
+}
+
+// Writes at dst what the window of 64 bytes lo and hi becomes and returns
+// the number of bytes written. Its stores reach at most 8 bytes past those,
+// and never past dst + 64.
+template <class M>
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writeWindow(
-    uint8_t* dst, const uint8_t* from, __m256i lo, __m256i hi, const windows::WindowWrite& w) {
+    uint8_t* dst, __m256i lo, __m256i hi, const windows::WindowWrite& w) {
+    if constexpr (M::kJudgeCR || M::kSpaceTabs) {
+        lo = changeBytes<M>(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab));
+        hi = changeBytes<M>(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32));
+    }
+    alignas(32) uint8_t staged[64];
     uint8_t* p = dst;
-    const uint64_t changed = w.toSpace | w.toTab;
     for (unsigned half = 0; half < 2; ++half) {
+        const __m256i bytes = half == 0 ? lo : hi;
         const auto keep = static_cast<uint32_t>(w.keep >> (32 * half));
-        if (keep == ~0u && static_cast<uint32_t>(changed >> (32 * half)) == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), half == 0 ? lo : hi);
+        if (keep == ~0u) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bytes);
             p += 32;
             continue;
         }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(staged + 32 * half), bytes);
         for (unsigned j = 4 * half; j < 4 * half + 4; ++j) {
             const auto kept = static_cast<unsigned>(w.keep >> (8 * j) & 0xFF);
-            const uint64_t word = load64(from + 8 * j) ^ (kByteMasks[w.toSpace >> (8 * j) & 0xFF] & kCrToSpace) ^
-                                  (kByteMasks[w.toTab >> (8 * j) & 0xFF] & kSpaceToTab);
-            store64(p, _pext_u64(word, kByteMasks[kept]));
+            store64(p, _pext_u64(load64(staged + 8 * j), kByteMasks[kept]));
             p += __builtin_popcount(kept);
         }
     }
@@ -156,7 +181,7 @@ struct MarkedScanAvx2Bmi2 {
             const unsigned shift = written < 8 ? written : 8;
             const uint64_t ahead = load64(lpBuf + written - shift + 8);
             held = (shift < 8 ? held >> (8 * shift) : 0) | (shift > 0 ? ahead << (64 - 8 * shift) : 0);
-            writeWindow(lpBuf, from, lo, hi, w);
+            writeWindow<M>(lpBuf, lo, hi, w);
             src += w.cut;
             lpBuf += written;
         }
@@ -180,11 +205,21 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), flatten)) uint8_t* markedAvx2Bmi2(Im
                                                                                               lpEnd);
 }
 
+// With "Remove extra carriage returns" alone the AVX2 scan, which stops at
+// each line end and decides its CR there, does less per byte than a window
+// does: nothing but the line ends stops it.
+template <bool judgeCR, bool counted, bool spaceTabs>
+__attribute__((target(PTX_AVX2BMI2_TARGET), flatten)) uint8_t* markedScanOnly(ImportState* pState, uint8_t* lpBuf,
+                                                                              uint8_t* lpEnd) {
+    return marked::markedPass<marked::Marks<judgeCR, counted, spaceTabs>, marked::MarkedScanAvx2>(pState, lpBuf,
+                                                                                                  lpEnd);
+}
+
 }  // namespace
 
 // Indexed as markedPassIndex numbers the option sets.
 extern const MarkedPass markedPassesAvx2Bmi2[8] = {
-    markedAvx2Bmi2<false, false, false>, markedAvx2Bmi2<true, false, false>, markedAvx2Bmi2<false, true, false>,
+    markedAvx2Bmi2<false, false, false>, markedScanOnly<true, false, false>,  markedAvx2Bmi2<false, true, false>,
     markedAvx2Bmi2<true, true, false>,   markedAvx2Bmi2<false, false, true>, markedAvx2Bmi2<true, false, true>,
     markedAvx2Bmi2<false, true, true>,   markedAvx2Bmi2<true, true, true>,
 };
