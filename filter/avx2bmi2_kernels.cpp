@@ -103,6 +103,9 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writ
             p += 32;
             continue;
         }
+        // Eight bytes at a time: the kept ones gathered to the low end of a
+        // word, which is stored whole; the next word goes over what lies
+        // past them.
         _mm256_store_si256(reinterpret_cast<__m256i*>(staged + 32 * half), bytes);
         for (unsigned j = 4 * half; j < 4 * half + 4; ++j) {
             const auto kept = static_cast<unsigned>(w.keep >> (8 * j) & 0xFF);

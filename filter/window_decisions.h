@@ -12,6 +12,7 @@
 
 #include <immintrin.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -306,6 +307,21 @@ struct WindowWrite {
     unsigned cut;
 };
 
+// What the byte before a window says about its first byte, by that byte's
+// value: bit 0 a TAB, a CR or a LF (a tab after it does not count), bit 1 a
+// LF or a CR (a line end after it ends an empty line), bit 2 a CR, bit 3 a
+// space or a hyphen (a line end after it is dropped when joined).
+constexpr std::array<uint8_t, 256> makeBeforeBits() {
+    std::array<uint8_t, 256> bits{};
+    bits[TAB] = 1;
+    bits[LF] = 1 | 2;
+    bits[CR] = 1 | 2 | 4;
+    bits[SP] = 8;
+    bits[HYPHEN] = 8;
+    return bits;
+}
+inline constexpr std::array<uint8_t, 256> kBeforeBits = makeBeforeBits();
+
 // Judges the window of masks m at src (src[0, m.n) are its bytes) with the
 // carry from the windows before it, longRun the number of spaces from which
 // a run becomes a tab. Returns false, having changed nothing, where no byte
@@ -322,7 +338,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
     const unsigned n = m.n;
     const uint64_t valid = _bzhi_u64(kAll, n);
     const uint64_t lf = m.lf, cr = m.cr, tab = m.tab, sp = m.sp;
-    const uint8_t lastChar = carry.lastChar;
+    const uint64_t before = kBeforeBits[carry.lastChar];
 
     unsigned cut = n;
     uint64_t runStart = 0;
@@ -353,7 +369,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
             // A tab counts unless it follows a tab, a CR or a LF.
             const uint64_t quiet = tab | cr | lf;
             const uint64_t afterQuiet =
-                quiet << 1 | ((lastChar == TAB || lastChar == CR || lastChar == LF) ? 1 : 0);
+                quiet << 1 | (before & 1);
             counted |= tab & ~afterQuiet;
         }
     }
@@ -369,9 +385,9 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
         const uint64_t indents = ~(sp | tab | lf) & valid;
         // Bit i: what the byte before byte i is, the window's first
         // byte coming after lastChar.
-        const uint64_t emptyBefore = (lf | cr) << 1 | (lastChar == LF || lastChar == CR ? 1 : 0);
-        const uint64_t crBefore = cr << 1 | (lastChar == CR ? 1 : 0);
-        const uint64_t softBefore = (sp | m.hyphen) << 1 | (lastChar == SP || lastChar == HYPHEN ? 1 : 0);
+        const uint64_t emptyBefore = (lf | cr) << 1 | (before >> 1 & 1);
+        const uint64_t crBefore = cr << 1 | (before >> 2 & 1);
+        const uint64_t softBefore = (sp | m.hyphen) << 1 | (before >> 3 & 1);
         const uint64_t keepsLine = sp | tab;
         CrDecisions d{gone, 0, 0, cut, 0, 65, carry.tabs, kept == 1 ? 1u : 0u};
         const CrMasks masks{lf, cr, m.lt, sp, indents, emptyBefore, crBefore, softBefore, keepsLine,
