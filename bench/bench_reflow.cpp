@@ -120,7 +120,7 @@ void BM_MeasureLineBytes(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(byte_lines().size());
     state.counters["from_masks"] = static_cast<double>(quick);
 }
-BENCHMARK(BM_MeasureLineBytes)->Name("reflow/measure_line_bytes")->DenseRange(0, 1);
+BENCHMARK(BM_MeasureLineBytes)->Name("reflow/measure_line_bytes")->DenseRange(0, 2);
 
 class NullWriter final : public ptx::host::TokenWriter {
 public:
