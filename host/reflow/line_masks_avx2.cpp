@@ -147,6 +147,14 @@ inline bool classify_odd(const uint8_t* p, const ByteClasses& classes, Step& s) 
     return true;
 }
 
+// (A loop of stores would be a string instruction, whose start costs more
+// than the line.)
+PTX_AVX2 inline void clear(Columns& c) {
+    static_assert(kMaskWords == 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(c.w), _mm256_setzero_si256());
+    c.w[kMaskWords] = 0;
+}
+
 }  // namespace
 
 bool line_masks_avx2_supported() {
@@ -160,7 +168,10 @@ PTX_AVX2 bool line_masks_avx2(const uint8_t* p, std::size_t n, const ByteClasses
         rows.row[r] = _mm256_broadcastsi128_si256(
             _mm_load_si128(reinterpret_cast<const __m128i*>(classes.signs.data() + 16 * (r + 2))));
     }
-    for (std::size_t k = 0; k <= kMaskWords; ++k) m.visible.w[k] = m.codeSign.w[k] = m.keyBreak.w[k] = m.keySign.w[k] = 0;
+    clear(m.visible);
+    clear(m.codeSign);
+    clear(m.keyBreak);
+    clear(m.keySign);
     uint32_t visibleCount = 0, letterCount = 0, upperCount = 0, digitCount = 0, wordCount = 0, ruleCount = 0,
              boxCount = 0, carry = 0;
     for (std::size_t j = 0; j < n; j += 32) {
