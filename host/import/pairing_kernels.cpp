@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -79,79 +80,265 @@ constexpr ByteShuffles kShuffles = make_byte_shuffles();
 
 bool avx2_supported() { return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt"); }
 
+#define PTX_AVX2_TARGET "avx2,popcnt"
+
 // The bytes of v that pair with nothing, all ones each.
-__attribute__((target("avx2,popcnt"))) inline __m128i blank_bytes(__m128i v) {
-    return _mm_or_si128(_mm_cmpeq_epi8(_mm_shuffle_epi8(_mm_setr_epi8(PTX_BLANK_NIBBLES), v), v),
-                        _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')));
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i blank_bytes(__m256i v) {
+    const __m256i nibbles = _mm256_setr_epi8(PTX_BLANK_NIBBLES, PTX_BLANK_NIBBLES);
+    return _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(nibbles, v), v),
+                           _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
 }
 
-// Sixteen bytes a step, each half of eight closed up by a shuffle.
-__attribute__((target("avx2,popcnt"))) std::size_t close_up_avx2(const uint8_t* p, std::size_t n,
-                                                                 uint8_t* q) {
+// Four rows of eight of a byte table, one to each quarter of 32 bytes.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i rows_of(const uint8_t (*table)[8],
+                                                                uint32_t mask) {
+    const auto row = [table](uint32_t m) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[m & 0xFF]));
+    };
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_unpacklo_epi64(row(mask), row(mask >> 8))),
+        _mm_unpacklo_epi64(row(mask >> 16), row(mask >> 24)), 1);
+}
+
+// A shuffle stays within its half of 16: the second eight of each half take
+// their places from its own bytes 8 to 15.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i second_eights(__m256i order) {
+    return _mm256_add_epi8(order, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8,
+                                                   0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+}
+
+// How many of the eight bits of each quarter of mask are set, and how many
+// of the bits before each quarter.
+struct Quarters {
+    std::size_t first, second, third, all;
+};
+
+__attribute__((target(PTX_AVX2_TARGET))) inline Quarters quarters(uint32_t mask) {
+    const auto q0 = static_cast<std::size_t>(std::popcount(mask & 0xFF));
+    const auto q01 = static_cast<std::size_t>(std::popcount(mask & 0xFFFF));
+    const auto q012 = static_cast<std::size_t>(std::popcount(mask & 0xFFFFFF));
+    return {q0, q01, q012, static_cast<std::size_t>(std::popcount(mask))};
+}
+
+// 32 bytes a step, each quarter of eight closed up by a shuffle.
+__attribute__((target(PTX_AVX2_TARGET))) std::size_t close_up_avx2(const uint8_t* p, std::size_t n,
+                                                                   uint8_t* q) {
     std::size_t r = 0, w = 0;
-    for (; r + 16 <= n; r += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + r));
-        const uint32_t keep = ~static_cast<uint32_t>(_mm_movemask_epi8(blank_bytes(v))) & 0xFFFF;
-        const uint32_t lo = keep & 0xFF, hi = keep >> 8;
-        const __m128i order = _mm_add_epi8(
-            _mm_unpacklo_epi64(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffles.closeUp[lo])),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffles.closeUp[hi]))),
-            _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-        const __m128i kept = _mm_shuffle_epi8(v, order);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w), kept);
-        w += static_cast<std::size_t>(std::popcount(lo));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w), _mm_unpackhi_epi64(kept, kept));
-        w += static_cast<std::size_t>(std::popcount(hi));
+    for (; r + 32 <= n; r += 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r));
+        const auto keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(blank_bytes(v)));
+        const __m256i kept =
+            _mm256_shuffle_epi8(v, second_eights(rows_of(kShuffles.closeUp, keep)));
+        const __m128i low = _mm256_castsi256_si128(kept), high = _mm256_extracti128_si256(kept, 1);
+        const Quarters c = quarters(keep);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w), low);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w + c.first), _mm_unpackhi_epi64(low, low));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w + c.second), high);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w + c.third),
+                         _mm_unpackhi_epi64(high, high));
+        w += c.all;
     }
     return w + close_up_portable(p + r, n - r, q + w);
 }
 
-// Sixteen bytes of text a step: the next file bytes spread over the places
-// of the text's bytes that pair with something (a shuffle for each half of
-// eight, the high half's from past the low half's), the text's own bytes in
-// the others. Where that differs from the text, the file's byte must convert
-// to the text's.
-__attribute__((target("avx2,popcnt"))) PairingProgress pair_avx2(const uint8_t* t, std::size_t n,
-                                                                 const uint8_t* f, std::size_t m,
-                                                                 const ByteTable& view,
-                                                                 uint8_t* out) {
+// The view, sixteen entries to a register: a shuffle looks up the entries of
+// one row by the low nibble of a byte. Each row is held xored with the one
+// before it within its half, so that the xor of the lookups in rows 0 to k
+// is row k: a byte counted down by 16 a row looks up in the rows up to its
+// own and, once below zero, gives zero in every later row.
+struct ViewRows {
+    __m256i row[16];
+};
+
+template <bool lowerAsItIs>
+__attribute__((target(PTX_AVX2_TARGET))) inline ViewRows view_rows(const ByteTable& view) {
+    ViewRows v{};
+    for (unsigned k = lowerAsItIs ? 8 : 0; k < 16; ++k) {
+        const __m256i row = _mm256_broadcastsi128_si256(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(view.data() + 16 * k)));
+        const __m256i before =
+            k % 8 == 0 ? _mm256_setzero_si256()
+                       : _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                             reinterpret_cast<const __m128i*>(view.data() + 16 * (k - 1))));
+        v.row[k] = _mm256_xor_si256(row, before);
+    }
+    return v;
+}
+
+// The entries of half of the view (rows first to first + 7) for the bytes
+// of index from 0 to 127; zero for an index of 128 or more.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i half_view(const ViewRows& v, unsigned first,
+                                                                  __m256i index) {
+    __m256i found = _mm256_shuffle_epi8(v.row[first], index);
+    for (unsigned k = first + 1; k < first + 8; ++k) {
+        // Saturating, so that an index below zero stays there.
+        index = _mm256_subs_epi8(index, _mm256_set1_epi8(16));
+        found = _mm256_xor_si256(found, _mm256_shuffle_epi8(v.row[k], index));
+    }
+    return found;
+}
+
+// view[b] for the 32 bytes b of v; with lowerAsItIs, for the bytes of 128 or
+// more, and zero for the others.
+template <bool lowerAsItIs>
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i view_of(const ViewRows& v, __m256i b) {
+    const __m256i upper = half_view(v, 8, _mm256_xor_si256(b, _mm256_set1_epi8(-128)));
+    if constexpr (lowerAsItIs) {
+        return upper;
+    } else {
+        return _mm256_xor_si256(upper, half_view(v, 0, b));
+    }
+}
+
+// Whether the view leaves every byte below 128 as it is, as every code
+// page's does (a table made for a test may not).
+__attribute__((target(PTX_AVX2_TARGET))) inline bool lower_as_it_is(const ByteTable& view) {
+    __m256i differ = _mm256_setzero_si256();
+    __m256i at = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                  19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+    for (unsigned k = 0; k < 128; k += 32) {
+        differ = _mm256_or_si256(
+            differ, _mm256_xor_si256(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(view.data() + k)), at));
+        at = _mm256_add_epi8(at, _mm256_set1_epi8(32));
+    }
+    return _mm256_testz_si256(differ, differ) != 0;
+}
+
+// 32 bytes of text vt, of which keep pair with a file byte, the next of
+// which are at f (32 of them readable): the file's bytes spread over the
+// places of keep (a shuffle for each quarter of eight, each quarter from
+// past the ones before it), the text's own bytes in the others.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i spread_over(__m256i vt, __m256i blankBytes,
+                                                                    uint32_t keep,
+                                                                    const Quarters& c,
+                                                                    const uint8_t* f) {
+    const auto eight = [f](std::size_t at) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + at));
+    };
+    const __m256i from = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_unpacklo_epi64(eight(0), eight(c.first))),
+        _mm_unpacklo_epi64(eight(c.second), eight(c.third)), 1);
+    const __m256i spread =
+        _mm256_shuffle_epi8(from, second_eights(rows_of(kShuffles.spread, keep)));
+    // And/or rather than a blend: a blend of bytes is compiled as a signed
+    // comparison of the mask, which -funsigned-char turns off.
+    return _mm256_or_si256(_mm256_andnot_si256(blankBytes, spread),
+                           _mm256_and_si256(blankBytes, vt));
+}
+
+// The places of 32 bytes of text vt where the file's byte behind is neither
+// it nor converts to it.
+template <bool lowerAsItIs>
+__attribute__((target(PTX_AVX2_TARGET))) inline uint32_t not_pairing(__m256i vt, __m256i behind,
+                                                                     const ViewRows& v) {
+    const __m256i pairs = _mm256_or_si256(_mm256_cmpeq_epi8(behind, vt),
+                                          _mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, behind), vt));
+    return ~static_cast<uint32_t>(_mm256_movemask_epi8(pairs));
+}
+
+struct TextStep {
+    __m256i vt, blankBytes;
+    uint32_t keep;
+    Quarters taken;
+};
+
+__attribute__((target(PTX_AVX2_TARGET))) inline TextStep text_step(const uint8_t* t) {
+    TextStep s;
+    s.vt = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t));
+    s.blankBytes = blank_bytes(s.vt);
+    s.keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(s.blankBytes));
+    s.taken = quarters(s.keep);
+    return s;
+}
+
+// 32 bytes of text a step, the view looked up for all of them at once, and
+// a token's last bytes as one more step over a copy padded with zeros (which
+// take no file byte), so that a token's end costs no narrower loop. The
+// lookup is the most of a step and most text needs it seldom; but a text
+// with a few accents here and there needs it at every other step, and a
+// branch on each would mispredict as often. Four steps at a time share one:
+// in 128 bytes such a text has some accent nearly always, and most text
+// nearly never.
+template <bool lowerAsItIs>
+__attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_avx2_with(
+    const uint8_t* t, std::size_t n, const uint8_t* f, std::size_t m, const ByteTable& view,
+    uint8_t* out) {
+    const ViewRows v = view_rows<lowerAsItIs>(view);
     std::size_t i = 0, j = 0;
-    while (i + 16 <= n && j + 16 <= m) {
-        const __m128i vt = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-        const __m128i blankBytes = blank_bytes(vt);
-        const uint32_t keep = ~static_cast<uint32_t>(_mm_movemask_epi8(blankBytes)) & 0xFFFF;
-        const uint32_t lo = keep & 0xFF, hi = keep >> 8;
-        const auto low = static_cast<std::size_t>(std::popcount(lo));
-        const __m128i from =
-            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + j)),
-                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + j + low)));
-        const __m128i order = _mm_add_epi8(
-            _mm_unpacklo_epi64(
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffles.spread[lo])),
-                _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kShuffles.spread[hi]))),
-            _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
-        const __m128i spread = _mm_shuffle_epi8(from, order);
-        // And/or rather than a blend: a blend of bytes is compiled as a
-        // signed comparison of the mask, which -funsigned-char turns off.
-        const __m128i behind =
-            _mm_or_si128(_mm_andnot_si128(blankBytes, spread), _mm_and_si128(blankBytes, vt));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), behind);
-        uint32_t differ =
-            static_cast<uint32_t>(~_mm_movemask_epi8(_mm_cmpeq_epi8(behind, vt))) & 0xFFFF;
-        for (; differ != 0; differ &= differ - 1) {
-            const auto at = static_cast<std::size_t>(std::countr_zero(differ));
-            if (view[out[i + at]] != t[i + at]) {
-                // In front of it, by the byte-at-a-time rules.
-                const PairingProgress p = pair_portable(t + i, at + 1, f + j, m - j, view, out + i);
-                return {i + p.text, j + p.file};
+    uint32_t bad = 0;
+    while (i + 128 <= n && j + 128 <= m) {
+        std::size_t at[4];
+        uint32_t differ = 0;
+        std::size_t jj = j;
+        for (unsigned k = 0; k < 4; ++k) {
+            const TextStep s = text_step(t + i + 32 * k);
+            const __m256i behind = spread_over(s.vt, s.blankBytes, s.keep, s.taken, f + jj);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32 * k), behind);
+            differ |= ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(behind, s.vt)));
+            at[k] = jj;
+            jj += s.taken.all;
+        }
+        if (differ != 0) {
+            for (unsigned k = 0; k < 4; ++k) {
+                const auto* step = reinterpret_cast<const __m256i*>(t + i + 32 * k);
+                const auto* behind = reinterpret_cast<const __m256i*>(out + i + 32 * k);
+                if ((bad = not_pairing<lowerAsItIs>(_mm256_loadu_si256(step),
+                                                    _mm256_loadu_si256(behind), v)) != 0) {
+                    i += 32 * k;
+                    j = at[k];
+                    break;
+                }
+            }
+            if (bad != 0) break;
+        }
+        i += 128;
+        j = jj;
+    }
+    while (bad == 0 && i + 32 <= n && j + 32 <= m) {
+        const TextStep s = text_step(t + i);
+        const __m256i behind = spread_over(s.vt, s.blankBytes, s.keep, s.taken, f + j);
+        if ((bad = not_pairing<lowerAsItIs>(s.vt, behind, v)) != 0) break;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), behind);
+        i += 32;
+        j += s.taken.all;
+    }
+    if (bad == 0 && i < n && i + 32 > n) {
+        alignas(32) uint8_t text[32] = {}, file[32] = {}, behindBytes[32];
+        const std::size_t left = n - i;
+        std::memcpy(text, t + i, left);
+        const TextStep s = text_step(text);
+        if (s.taken.all <= m - j) {
+            const uint8_t* from = f + j;
+            if (m - j < 32) {
+                if (m > j) std::memcpy(file, f + j, m - j);
+                from = file;
+            }
+            const __m256i behind = spread_over(s.vt, s.blankBytes, s.keep, s.taken, from);
+            if ((bad = not_pairing<lowerAsItIs>(s.vt, behind, v)) == 0) {
+                _mm256_store_si256(reinterpret_cast<__m256i*>(behindBytes), behind);
+                std::memcpy(out + i, behindBytes, left);
+                return {n, j + s.taken.all};
             }
         }
-        i += 16;
-        j += low + static_cast<std::size_t>(std::popcount(hi));
     }
+    if (bad != 0) {
+        // In front of it, by the byte-at-a-time rules.
+        const auto at = static_cast<std::size_t>(std::countr_zero(bad));
+        const PairingProgress p = pair_portable(t + i, at + 1, f + j, m - j, view, out + i);
+        return {i + p.text, j + p.file};
+    }
+    // Near the end of the file's bytes.
     const PairingProgress p = pair_portable(t + i, n - i, f + j, m - j, view, out + i);
     return {i + p.text, j + p.file};
+}
+
+__attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_avx2(const uint8_t* t, std::size_t n,
+                                                                   const uint8_t* f, std::size_t m,
+                                                                   const ByteTable& view,
+                                                                   uint8_t* out) {
+    return lower_as_it_is(view) ? pair_avx2_with<true>(t, n, f, m, view, out)
+                                : pair_avx2_with<false>(t, n, f, m, view, out);
 }
 
 #define PTX_AVX512_TARGET "avx2,popcnt,bmi2,avx512f,avx512bw,avx512vbmi,avx512vbmi2"

@@ -106,8 +106,12 @@ TEST_P(HostPairingKernel, ClosesUpAsThePortableOne) {
 // byte changed, the file ends early, or either starts anywhere.
 TEST_P(HostPairingKernel, PairsAsThePortableOne) {
     std::mt19937 rng(7);
-    for (const uint16_t page : {437, 866}) {
-        const ByteTable& view = *oem_to_ansi_table(page);
+    // Besides two code pages, a table of any bytes at all: one that changes
+    // bytes below 128 too, or sends some to a blank or a zero.
+    ByteTable scrambled;
+    for (auto& b : scrambled) b = static_cast<uint8_t>(rng() % 256);
+    for (const uint16_t page : {437, 866, 0}) {
+        const ByteTable& view = page != 0 ? *oem_to_ansi_table(page) : scrambled;
         for (int round = 0; round < 3000; ++round) {
             const std::string file = rough_bytes(rng, rng() % 600);
             std::vector<uint8_t> f(file.size() + 64);
@@ -123,14 +127,19 @@ TEST_P(HostPairingKernel, PairsAsThePortableOne) {
                 text[rng() % text.size()] = static_cast<char>(rng() % 256);
             const std::size_t from =
                 text.empty() || rng() % 4 != 0 ? 0 : rng() % (text.size() / 4 + 1);
-            const auto* t = reinterpret_cast<const uint8_t*>(text.data()) + from;
-            const std::size_t n = text.size() - from;
             const std::size_t have = rng() % 4 == 0 ? rng() % (m + 1) : m;
+            // Only the bytes the kernel is given, so that a sanitizer sees a
+            // kernel that reads past them.
+            const std::vector<uint8_t> given(f.begin(),
+                                             f.begin() + static_cast<std::ptrdiff_t>(have)),
+                textGiven(text.begin() + static_cast<std::ptrdiff_t>(from), text.end());
+            const uint8_t* t = textGiven.data();
+            const std::size_t n = textGiven.size();
             std::vector<uint8_t> want(n), got(n);
             // The text from a later place meets the file's bytes from its
             // start: what a kernel pairs there it pairs as the portable does.
-            const PairingProgress w = portable().pair(t, n, f.data(), have, view, want.data());
-            const PairingProgress g = GetParam()->pair(t, n, f.data(), have, view, got.data());
+            const PairingProgress w = portable().pair(t, n, given.data(), have, view, want.data());
+            const PairingProgress g = GetParam()->pair(t, n, given.data(), have, view, got.data());
             ASSERT_EQ(g.text, w.text) << "page " << page << " round " << round;
             ASSERT_EQ(g.file, w.file) << "page " << page << " round " << round;
             ASSERT_EQ(std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w.text)),
