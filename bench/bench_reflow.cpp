@@ -1,11 +1,14 @@
 // The reflow's line measure, its quick path and the per-character one, and
 // the whole reflow writer, on the lines of 8 MB of generated DOS text read
-// as code page 437 (the engine's UTF-8 lines).
+// as code page 437 (the engine's UTF-8 lines); the writer on the file
+// PTX_BENCH_REAL names as well.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench_file.h"
 #include "dos_text.h"
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
@@ -120,7 +123,7 @@ void BM_MeasureLineBytes(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(byte_lines().size());
     state.counters["from_masks"] = static_cast<double>(quick);
 }
-BENCHMARK(BM_MeasureLineBytes)->Name("reflow/measure_line_bytes")->DenseRange(0, 1);
+BENCHMARK(BM_MeasureLineBytes)->Name("reflow/measure_line_bytes")->DenseRange(0, 2);
 
 class NullWriter final : public ptx::host::TokenWriter {
 public:
@@ -129,10 +132,11 @@ public:
 };
 
 // The filter's text as the import hands it over (CR ending each line, LF
-// dropped), in strings of 4 KB carrying the file's bytes beside them.
-void BM_ReflowWriter(benchmark::State& state) {
+// dropped), in strings of 4 KB carrying the file's bytes beside them: of the
+// generated text, and of PTX_BENCH_REAL's first 8 MB when it names a file.
+void reflow_writer(benchmark::State& state, const std::string& file) {
     std::string filtered;
-    for (const char c : text()) {
+    for (const char c : file) {
         if (c != '\n') filtered += c;
     }
     const auto* p = reinterpret_cast<const uint8_t*>(filtered.data());
@@ -148,8 +152,26 @@ void BM_ReflowWriter(benchmark::State& state) {
         w.token({IT_END_OF_FILE, {}, {}});
         w.finish();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text().size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
-BENCHMARK(BM_ReflowWriter)->Name("reflow/writer")->Unit(benchmark::kMillisecond);
+
+const int kWriters = [] {
+    for (const auto& [name, path] : ptx::bench::bench_workloads()) {
+        const std::string bench = path.empty() ? "reflow/writer" : "reflow/writer/" + name;
+        const std::string file = path;
+        benchmark::RegisterBenchmark(bench.c_str(), [=](benchmark::State& state) {
+            if (file.empty()) {
+                reflow_writer(state, text());
+                return;
+            }
+            std::ifstream in(file, std::ios::binary);
+            std::string bytes(8u << 20, '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+            reflow_writer(state, bytes);
+        })->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}();
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "reflow/line_masks_avx2.h"
 #include "reflow/line_masks_avx512.h"
 
 #if defined(__SSE2__)
@@ -103,6 +104,7 @@ bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& cla
 
 constexpr LineMaskKernel kKernels[] = {
     {"portable", [] { return true; }, line_masks_portable},
+    {"avx2", line_masks_avx2_supported, line_masks_avx2},
     {"avx512", line_masks_avx512_supported, line_masks_avx512},
 };
 

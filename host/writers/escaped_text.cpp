@@ -37,6 +37,13 @@ EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, co
         // A Ctrl-Z with text after it is rare in any file.
         t.stopsOften = t.stopsOften || (stops[b] && b != 0x1A);
     }
+    for (uint8_t b = 0; b < 0x20; ++b) {
+        if (!literal.contains(b) && t.length[b] == 1) {
+            t.translatedFrom = b;
+            t.translatedTo = static_cast<uint8_t>(t.form[b][0]);
+            break;
+        }
+    }
     return t;
 }
 

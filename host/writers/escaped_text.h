@@ -2,8 +2,9 @@
 // from a table of fixed 16-byte entries so that a byte costs one load and one
 // store whatever it turns into. Runs of bytes that go out as they are, most
 // of any document, are found 64 bytes at a time and copied in 32-byte moves
-// where the processor has AVX2; with AVX-512 the bytes that become one other
-// byte (a paragraph end that is a line feed) are translated in the same move.
+// where the processor has AVX2, a paragraph end that is a line feed
+// translated in the same move; with AVX-512 every byte that becomes one
+// other byte is.
 #pragma once
 
 #include <array>
@@ -45,6 +46,13 @@ struct EscapeTable {
     // kStopsHere: the AVX-512 scan translates these in place of copying
     // them, and looks no further than a stop byte.
     alignas(64) std::array<uint8_t, 128> single{};
+    // A control byte that becomes one other byte (a paragraph end that is a
+    // line feed): the AVX2 scan translates it as it copies a run, in place
+    // of looking it up. In a text file it is one byte in forty or so, as
+    // often as every other byte that needs a look. translatedFrom ==
+    // translatedTo when the table has none.
+    uint8_t translatedFrom = ' ';
+    uint8_t translatedTo = ' ';
     bool highStops = false;  // some byte above 127 is a stop byte
     // Some byte other than Ctrl-Z is a stop byte: the loop stops at least
     // once a paragraph (HTML), or at every character of a UTF-8 file.

@@ -43,6 +43,79 @@ __attribute__((target("avx2"))) inline void copy32(char* d, const uint8_t* p) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
 }
 
+// The table's translated byte, and what turns it into its form.
+struct Translation {
+    __m256i from, flip;
+};
+
+// The bytes of the vector at p that are neither literal nor the translated
+// byte, one bit each.
+__attribute__((target("avx2"))) inline uint32_t untranslated_mask(const uint8_t* p, const LiteralVectors& c,
+                                                                  const Translation& t) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return others_mask(p, c) & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, t.from)));
+}
+
+// copy32 with the translated byte in its form. An xor rather than a blend:
+// g++ gets byte blends wrong under -funsigned-char.
+__attribute__((target("avx2"))) inline void translate32(char* d, const uint8_t* p, const Translation& t) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i flip = _mm256_and_si256(_mm256_cmpeq_epi8(v, t.from), t.flip);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_xor_si256(v, flip));
+}
+
+struct Runs {
+    EscapeResult done;
+    bool stopped;  // at a stop byte, rather than where fewer than 128 bytes are left
+};
+
+// The 64-byte scan, with the translated byte copied as part of a run when
+// Translates.
+template <bool Translates>
+__attribute__((target("avx2"))) inline Runs escape_runs(const EscapeTable& table, const uint8_t* text,
+                                                                std::size_t n, char* out,
+                                                                const LiteralVectors& classes) {
+    const Translation tr{splat(table.translatedFrom), splat(table.translatedFrom ^ table.translatedTo)};
+    auto mask = [&](const uint8_t* p) {
+        return Translates ? untranslated_mask(p, classes, tr) : others_mask(p, classes);
+    };
+    auto copy = [&](char* to, const uint8_t* p) {
+        if constexpr (Translates) {
+            translate32(to, p, tr);
+        } else {
+            copy32(to, p);
+        }
+    };
+    char* d = out;
+    std::size_t i = 0;
+    // Every byte that needs its form in 64 bytes is handled from the one
+    // mask: the literal bytes between two of them go out as a 64-byte copy,
+    // which may read up to 64 bytes past the ones scanned. Fewer, longer
+    // scans mean fewer mispredicted ends of the inner loop.
+    while (i + 128 <= n) {
+        uint64_t others = mask(text + i) | static_cast<uint64_t>(mask(text + i + 32)) << 32;
+        std::size_t at = 0;
+        while (others != 0) {
+            const auto k = static_cast<std::size_t>(__builtin_ctzll(others));
+            others &= others - 1;
+            copy(d, text + i + at);
+            copy(d + 32, text + i + at + 32);
+            d += k - at;
+            const uint8_t b = text[i + k];
+            const uint8_t len = table.length[b];
+            if (len == kStopByte) return {{i + k, static_cast<std::size_t>(d - out)}, true};
+            std::memcpy(d, table.form[b].data(), kMaxEscapeLength);
+            d += len;
+            at = k + 1;
+        }
+        copy(d, text + i + at);
+        copy(d + 32, text + i + at + 32);
+        d += 64 - at;
+        i += 64;
+    }
+    return {{i, static_cast<std::size_t>(d - out)}, false};
+}
+
 }  // namespace
 
 __attribute__((target("avx2"))) EscapeResult escape_text_avx2(const EscapeTable& table, const uint8_t* text,
@@ -56,34 +129,11 @@ __attribute__((target("avx2"))) EscapeResult escape_text_avx2(const EscapeTable&
                                  splat(lit.specials[1]),
                                  splat(lit.specials[2]),
                                  splat(lit.specials[3])};
-    char* d = out;
-    std::size_t i = 0;
-    // Every byte that needs its form in 64 bytes is handled from the one
-    // mask: the literal bytes between two of them go out as a 64-byte copy,
-    // which may read up to 64 bytes past the ones scanned. Fewer, longer
-    // scans mean fewer mispredicted ends of the inner loop.
-    while (i + 128 <= n) {
-        uint64_t others = others_mask(text + i, classes) |
-                          static_cast<uint64_t>(others_mask(text + i + 32, classes)) << 32;
-        std::size_t at = 0;
-        while (others != 0) {
-            const auto k = static_cast<std::size_t>(__builtin_ctzll(others));
-            others &= others - 1;
-            copy32(d, text + i + at);
-            copy32(d + 32, text + i + at + 32);
-            d += k - at;
-            const uint8_t b = text[i + k];
-            const uint8_t len = table.length[b];
-            if (len == kStopByte) return {i + k, static_cast<std::size_t>(d - out)};
-            std::memcpy(d, table.form[b].data(), kMaxEscapeLength);
-            d += len;
-            at = k + 1;
-        }
-        copy32(d, text + i + at);
-        copy32(d + 32, text + i + at + 32);
-        d += 64 - at;
-        i += 64;
-    }
+    const Runs runs = table.translatedFrom != table.translatedTo ? escape_runs<true>(table, text, n, out, classes)
+                                                                 : escape_runs<false>(table, text, n, out, classes);
+    if (runs.stopped) return runs.done;
+    std::size_t i = runs.done.consumed;
+    char* d = out + runs.done.written;
     // Near the end, where no vector may be read past the text: a vector at
     // the first byte that needs its form.
     while (i + 32 <= n) {

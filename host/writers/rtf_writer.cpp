@@ -134,20 +134,28 @@ void RtfWriter::begin_document() {
 }
 
 void RtfWriter::paragraph_format() {
-    out_.write("\\pard\\plain");
-    if (mixed_ && layout_ == ParagraphLayout::Fixed) {
+    // The setup is settled once the document has begun, and a reflowed
+    // document changes layout every few paragraphs: each layout's words are
+    // made once.
+    const bool cells = mixed_ && layout_ == ParagraphLayout::Fixed;
+    std::string& words = cells ? cellFormat_ : flowingFormat_;
+    if (words.empty()) words = paragraph_words(cells);
+    out_.write(words);
+}
+
+std::string RtfWriter::paragraph_words(bool cells) const {
+    std::string words = "\\pard\\plain";
+    if (cells) {
         // 80 cells of Courier 10 point are 6.67 inches: within the margins
         // on Letter and A4 paper alike.
-        for (uint16_t stop : cell_tab_stops(setup_)) out_.write("\\tx" + std::to_string(stop));
-        out_.write("\\f" + std::to_string(cellFont_) + "\\fs20\n");
-        return;
+        for (uint16_t stop : cell_tab_stops(setup_)) words += "\\tx" + std::to_string(stop);
+        return words + "\\f" + std::to_string(cellFont_) + "\\fs20\n";
     }
-    for (uint16_t stop : document_tab_stops(setup_)) out_.write("\\tx" + std::to_string(stop));
+    for (uint16_t stop : document_tab_stops(setup_)) words += "\\tx" + std::to_string(stop);
     if (setup_.selected_face() != nullptr) {
-        out_.write("\\f" + std::to_string(setup_.face + 1) + (setup_.monospace() ? "\\fs20\n" : "\\fs24\n"));
-    } else {
-        out_.write("\\f0\\fs24\n");
+        return words + "\\f" + std::to_string(setup_.face + 1) + (setup_.monospace() ? "\\fs20\n" : "\\fs24\n");
     }
+    return words + "\\f0\\fs24\n";
 }
 
 void RtfWriter::token(const Token& t) {

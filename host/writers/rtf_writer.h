@@ -29,6 +29,8 @@ private:
     friend class TokenText<RtfWriter>;
     void begin_document();
     void paragraph_format();
+    // What opens a paragraph: of a laid-out one (cells) or a flowing one.
+    std::string paragraph_words(bool cells) const;
     void run_begins() {}
     void run_written(const char*, std::size_t) {}
     void stop_byte(uint8_t) {}
@@ -41,6 +43,7 @@ private:
     bool mixed_ = false;  // some paragraphs are laid out in cells
     ParagraphLayout layout_ = ParagraphLayout::Flowing;
     std::size_t cellFont_ = 0;  // the font table's entry for laid-out paragraphs
+    std::string flowingFormat_, cellFormat_;  // paragraph_words, once made
 };
 
 }  // namespace ptx::host

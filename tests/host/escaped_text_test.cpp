@@ -1,6 +1,7 @@
 // The writers' inner loop: the vector scan gives exactly what the byte loop
 // gives, for every table of the writers, every byte value, every alignment
-// and every run length, and neither writes past the room it was given.
+// and every run length, and neither writes past the room it was given; the
+// bytes it copies or translates without a look are the table's own forms.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -99,6 +100,25 @@ TEST(HostEscapedText, LiteralBytesAreTheirOwnForms) {
             ASSERT_EQ(v->payload.length[b], 1) << b;
             ASSERT_EQ(static_cast<uint8_t>(v->payload.form[b][0]), b);
         }
+    }
+}
+
+// The byte the vector scan translates as it copies is one the table writes
+// as that one other byte, and never a stop; the text writer's paragraph end
+// is one.
+TEST(HostEscapedText, TranslatedByteIsItsOneByteForm) {
+    for (const EscapeViews* v : writer_views()) {
+        for (const EscapeTable* t : {&v->payload, &*v->original}) {
+            if (t->translatedFrom == t->translatedTo) continue;
+            const uint8_t from = t->translatedFrom;
+            EXPECT_FALSE(t->literal.contains(from)) << int{from};
+            ASSERT_EQ(t->length[from], 1) << int{from};
+            EXPECT_EQ(static_cast<uint8_t>(t->form[from][0]), t->translatedTo);
+        }
+    }
+    for (const EscapeTable* t : {&writer_views()[1]->payload, &*writer_views()[1]->original}) {
+        EXPECT_EQ(t->translatedFrom, '\r');
+        EXPECT_EQ(t->translatedTo, '\n');
     }
 }
 

@@ -215,5 +215,36 @@ TEST(LineMasks, EveryKernelGivesThePortableMasks) {
     }
 }
 
+// The wide kernels read a line's first and last bytes their own way, by its
+// length: every length up to the limit, with bytes of every class in every
+// column (now and then a control character, which no kernel reads).
+TEST(LineMasks, EveryKernelGivesThePortableMasksAtEveryLength) {
+    const ByteCharacters chars = byte_characters(*code_page_unicode(437));
+    const LineMaskKernel& portable = line_mask_kernels()[0];
+    std::mt19937 rng(32);
+    for (const auto& kernel : line_mask_kernels()) {
+        if (!kernel.supported()) continue;
+        for (std::size_t n = 0; n <= kMaskColumns; ++n) {
+            for (int round = 0; round < 100; ++round) {
+                std::string line(n, ' ');
+                for (char& c : line) {
+                    const unsigned r = rng() % 16;
+                    if (r < 9) c = static_cast<char>(0x21 + rng() % 95);
+                    else if (r == 9) c = static_cast<char>(0x80 + rng() % 128);
+                    else if (r == 10 && round % 2 == 0) c = static_cast<char>(0x80 + rng() % 128);
+                }
+                if (n > 0 && round % 10 == 0) line[rng() % n] = static_cast<char>(rng() % 32);
+                const auto* p = reinterpret_cast<const uint8_t*>(line.data());
+                LineMasks want, got;
+                const bool ok = portable.masks(p, n, chars.classes, want);
+                ASSERT_EQ(kernel.masks(p, n, chars.classes, got), ok) << kernel.name << " " << n << " \"" << line << "\"";
+                if (ok) {
+                    ASSERT_TRUE(got == want) << kernel.name << " " << n << " \"" << line << "\"";
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ptx::host::reflow
