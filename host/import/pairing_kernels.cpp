@@ -223,10 +223,8 @@ __attribute__((target(PTX_AVX2_TARGET))) inline __m256i spread_over(__m256i vt, 
     const __m256i spread = _mm256_shuffle_epi8(
         from, rows_of(rows[0][keep & 0xFF], rows[c.first][(keep >> 8) & 0xFF],
                       rows[0][(keep >> 16) & 0xFF], rows[c.third - c.second][keep >> 24]));
-    // And/or rather than a blend: a blend of bytes is compiled as a signed
-    // comparison of the mask, which -funsigned-char turns off.
-    return _mm256_or_si256(_mm256_andnot_si256(blankBytes, spread),
-                           _mm256_and_si256(blankBytes, vt));
+    // A blank's place takes no file byte, and the shuffle gives zero there.
+    return _mm256_or_si256(spread, _mm256_and_si256(blankBytes, vt));
 }
 
 // The places of 32 bytes of text vt where the file's byte behind is neither
@@ -237,6 +235,43 @@ __attribute__((target(PTX_AVX2_TARGET))) inline uint32_t not_pairing(__m256i vt,
     const __m256i pairs = _mm256_or_si256(_mm256_cmpeq_epi8(behind, vt),
                                           _mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, behind), vt));
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(pairs));
+}
+
+// a where mask is not set, b where it is. And/or rather than a blend: a
+// blend of bytes is compiled as a signed comparison of the mask, which
+// -funsigned-char turns off.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i where_not(__m256i mask, __m256i a,
+                                                                  __m256i b) {
+    return _mm256_or_si256(_mm256_andnot_si256(mask, a), _mm256_and_si256(mask, b));
+}
+
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The same for two steps of text, a then b (a's places the low 32 bits),
+// and the bytes behind them, by one lookup for the most part: where a's byte
+// differs from its text a's is looked up, elsewhere b's. Only where both
+// differ is b's looked up again; with a few accents here and there that is
+// seldom.
+template <bool lowerAsItIs>
+__attribute__((target(PTX_AVX2_TARGET))) inline uint64_t not_pairing(const uint8_t* text,
+                                                                     const uint8_t* behind,
+                                                                     const ViewRows& v) {
+    const __m256i ta = load32(text), tb = load32(text + 32), behindA = load32(behind),
+                  behindB = load32(behind + 32);
+    const __m256i sameA = _mm256_cmpeq_epi8(behindA, ta);
+    const auto a = static_cast<uint32_t>(_mm256_movemask_epi8(sameA));
+    const auto b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(behindB, tb)));
+    const auto found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        view_of<lowerAsItIs>(v, where_not(sameA, behindA, behindB)), where_not(sameA, ta, tb))));
+    uint32_t badB = ~b & a & ~found;
+    if (const uint32_t both = ~a & ~b; both != 0) {
+        const auto foundB = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, behindB), tb)));
+        badB |= both & ~foundB;
+    }
+    return (~a & ~found) | uint64_t{badB} << 32;
 }
 
 struct TextStep {
@@ -282,17 +317,22 @@ __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_avx2_with(
             jj += s.taken.all;
         }
         if (differ != 0) {
-            for (unsigned k = 0; k < 4; ++k) {
-                const auto* step = reinterpret_cast<const __m256i*>(t + i + 32 * k);
-                const auto* behind = reinterpret_cast<const __m256i*>(out + i + 32 * k);
-                if ((bad = not_pairing<lowerAsItIs>(_mm256_loadu_si256(step),
-                                                    _mm256_loadu_si256(behind), v)) != 0) {
-                    i += 32 * k;
-                    j = at[k];
-                    break;
-                }
+            unsigned k = 0;
+            uint64_t bad2 = not_pairing<lowerAsItIs>(t + i, out + i, v);
+            if (bad2 == 0) {
+                k = 2;
+                bad2 = not_pairing<lowerAsItIs>(t + i + 64, out + i + 64, v);
             }
-            if (bad != 0) break;
+            if (bad2 != 0) {
+                if (static_cast<uint32_t>(bad2) == 0) {
+                    ++k;
+                    bad2 >>= 32;
+                }
+                bad = static_cast<uint32_t>(bad2);
+                i += 32 * k;
+                j = at[k];
+                break;
+            }
         }
         i += 128;
         j = jj;
