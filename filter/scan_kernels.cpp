@@ -3,6 +3,7 @@
 #include "scan_kernels.h"
 
 #include "avx2_kernels.h"
+#include "avx2bmi2_kernels.h"
 #include "avx512_kernels.h"
 #include "avx512vbmi2_kernels.h"
 
@@ -17,6 +18,9 @@ const ScanKernel kKernels[] = {
 #endif
 #if defined(PTX_HAVE_AVX512_KERNEL)
     {"avx512", avx512Supported, copyKeepingCRAvx2, convertAvx2, markedPassesAvx512},
+#endif
+#if defined(PTX_HAVE_AVX2BMI2_KERNEL)
+    {"avx2bmi2", avx2Bmi2Supported, copyKeepingCRAvx2, convertAvx2, markedPassesAvx2Bmi2},
 #endif
 #if defined(PTX_HAVE_AVX2_KERNEL)
     {"avx2", avx2Supported, copyKeepingCRAvx2, convertAvx2, markedPassesAvx2},

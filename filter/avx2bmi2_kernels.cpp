@@ -1,0 +1,238 @@
+// The AVX2 + BMI2 kernel: the marked pass 64 bytes at a time. Each window of
+// 64 bytes is judged from the bit masks that two 32-byte compares give (the
+// judgement of window_decisions.h, which the VBMI2 kernel shares), and what
+// it becomes is written eight bytes at a time: each eight bytes' kept bytes
+// are gathered to the low end of a word by a bit extract under their byte
+// mask and stored whole, the next word overwriting what lies past them. A
+// 32-byte half that keeps every byte as it is goes with one store.
+#include "avx2bmi2_kernels.h"
+
+#if defined(PTX_HAVE_AVX2BMI2_KERNEL)
+
+#include <immintrin.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#include "avx2_marked_scan.h"
+#include "byte_codes.h"
+#include "loop_bookkeeping.h"
+#include "marked_pass.h"
+#include "window_decisions.h"
+
+#define PTX_AVX2BMI2_TARGET "avx2,bmi,bmi2,popcnt"
+
+namespace ptx::filter {
+namespace {
+
+using namespace bytes;
+using windows::kWindowRoom;
+
+// Byte i of kByteMasks[bits] is 0xFF where bit i of bits is set.
+constexpr std::array<uint64_t, 256> makeByteMasks() {
+    std::array<uint64_t, 256> masks{};
+    for (unsigned bits = 0; bits < 256; ++bits) {
+        for (unsigned i = 0; i < 8; ++i) {
+            if (bits >> i & 1) masks[bits] |= uint64_t{0xFF} << (8 * i);
+        }
+    }
+    return masks;
+}
+constexpr std::array<uint64_t, 256> kByteMasks = makeByteMasks();
+
+inline uint64_t load64(const uint8_t* p) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+inline void store64(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
+
+// The bytes among lo and hi (64 bytes, lo first) equal to byte, bit i for
+// byte i.
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline uint64_t bitsOf(__m256i lo, __m256i hi,
+                                                                                    uint8_t byte) {
+    const __m256i v = _mm256_set1_epi8(static_cast<char>(byte));
+    const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)));
+    const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)));
+    return low | static_cast<uint64_t>(high) << 32;
+}
+
+// The byte mask of 32 bits: byte i is 0xFF where bit i is set.
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i byteMask(uint32_t bits) {
+    // Bytes 0-7 of the result take byte 0 of bits, bytes 8-15 byte 1, and so on.
+    const __m256i spread = _mm256_shuffle_epi8(
+        _mm256_set1_epi32(static_cast<int>(bits)),
+        _mm256_setr_epi64x(0, 0x0101010101010101ll, 0x0202020202020202ll, 0x0303030303030303ll));
+    const __m256i bit = _mm256_set1_epi64x(static_cast<long long>(0x8040201008040201ull));
+    return _mm256_cmpeq_epi8(_mm256_and_si256(spread, bit), bit);
+}
+
+// The 32 bytes with the CRs of toSpace turned into spaces and the spaces of
+// toTab into TABs.
+template <class M>
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i changeBytes(__m256i bytes,
+                                                                                       uint32_t toSpace,
+                                                                                       uint32_t toTab) {
+    __m256i flip = _mm256_and_si256(byteMask(toSpace), _mm256_set1_epi8(static_cast<char>(CR ^ SP)));
+    if constexpr (M::kSpaceTabs) {
+        flip = _mm256_or_si256(flip,
+                               _mm256_and_si256(byteMask(toTab), _mm256_set1_epi8(static_cast<char>(SP ^ TAB))));
+    }
+    return _mm256_xor_si256(bytes, flip);
+}
+
+// Writes at dst what the window of 64 bytes lo and hi becomes and returns
+// the number of bytes written. Its stores reach at most 8 bytes past those,
+// and never past dst + 64.
+template <class M>
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writeWindow(
+    uint8_t* dst, __m256i lo, __m256i hi, const windows::WindowWrite& w) {
+    if constexpr (M::kJudgeCR || M::kSpaceTabs) {
+        lo = changeBytes<M>(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab));
+        hi = changeBytes<M>(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32));
+    }
+    alignas(32) uint8_t staged[64];
+    uint8_t* p = dst;
+    for (unsigned half = 0; half < 2; ++half) {
+        const __m256i bytes = half == 0 ? lo : hi;
+        const auto keep = static_cast<uint32_t>(w.keep >> (32 * half));
+        if (keep == ~0u) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bytes);
+            p += 32;
+            continue;
+        }
+        // Eight bytes at a time: the kept ones gathered to the low end of a
+        // word, which is stored whole; the next word goes over what lies
+        // past them.
+        _mm256_store_si256(reinterpret_cast<__m256i*>(staged + 32 * half), bytes);
+        for (unsigned j = 4 * half; j < 4 * half + 4; ++j) {
+            const auto kept = static_cast<unsigned>(w.keep >> (8 * j) & 0xFF);
+            store64(p, _pext_u64(load64(staged + 8 * j), kByteMasks[kept]));
+            p += __builtin_popcount(kept);
+        }
+    }
+    return static_cast<unsigned>(p - dst);
+}
+
+struct MarkedScanAvx2Bmi2 {
+    static constexpr bool kWindows = true;
+
+    template <class M>
+    __attribute__((target(PTX_AVX2BMI2_TARGET))) static void copy(const uint8_t*& src, const uint8_t* srcEnd,
+                                                                  uint8_t*& lpBuf, const uint8_t* lpEnd,
+                                                                  int runStop) {
+        marked::MarkedScanAvx2::copy<M>(src, srcEnd, lpBuf, lpEnd, runStop);
+    }
+
+    // Takes whole windows of 64 bytes while the block holds more bytes and
+    // the buffer has kWindowRoom, exactly as the text loop would take them
+    // byte by byte, and stops at the first window it cannot take at all.
+    // The stores of a window may reach 8 bytes past what it writes, into
+    // bytes the next window writes over; what the buffer held in the 8 bytes
+    // past the last window is put back, so that nothing past the text
+    // changes.
+    template <class M>
+    __attribute__((target(PTX_AVX2BMI2_TARGET))) static void windows(const uint8_t*& srcRef, const uint8_t* srcEnd,
+                                                                     uint8_t*& lpBufRef, const uint8_t* lpEnd,
+                                                                     LoopBookkeeping& b, int16_t threshold) {
+        const uint8_t* src = srcRef;
+        uint8_t* lpBuf = lpBufRef;
+        // A run of three or more spaces written as spaces counts once the
+        // character after it is handled: the window's first byte.
+        windows::WindowCarry carry{b.lastChar, b.tabsThisLine, b.keptLastCR, b.threeSpaces == 1 ? 1u : 0u};
+        bool took = false;
+        const unsigned longRun = threshold > 0 ? static_cast<unsigned>(threshold) : 1;
+        uint64_t held = 0;  // what the buffer held at [lpBuf, lpBuf + 8)
+        alignas(32) uint8_t last[64];
+
+        while (src < srcEnd && lpEnd - lpBuf >= kWindowRoom) {
+            // A space that goes on a run of the loop's is the loop's.
+            if (M::spacesMatter && carry.lastChar == SP && *src == SP) break;
+            // The window: 64 bytes, or what is left of the block, followed
+            // by zeros that no mask holds.
+            unsigned n = 64;
+            const uint8_t* from = src;
+            if (srcEnd - src < 64) {
+                n = static_cast<unsigned>(srcEnd - src);
+                std::memset(last, 0, sizeof last);
+                std::memcpy(last, src, n);
+                from = last;
+            }
+            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+            windows::WindowMasks masks{};
+            masks.lf = bitsOf(lo, hi, LF);
+            masks.cr = bitsOf(lo, hi, CR);
+            masks.tab = bitsOf(lo, hi, TAB);
+            masks.sp = bitsOf(lo, hi, SP);
+            if constexpr (M::kJudgeCR) {
+                masks.lt = bitsOf(lo, hi, LT);
+                masks.hyphen = bitsOf(lo, hi, HYPHEN);
+            }
+            masks.n = n;
+            windows::WindowWrite w;
+            if (!windows::judgeWindow<M>(masks, from, longRun, carry, w)) break;
+            if (!took) held = load64(lpBuf);
+            took = true;
+
+            // What the buffer holds in the 8 bytes past this window's text,
+            // read before its stores: past the 8 held bytes nothing has been
+            // stored yet.
+            const auto written = static_cast<unsigned>(__builtin_popcountll(w.keep));
+            const unsigned shift = written < 8 ? written : 8;
+            const uint64_t ahead = load64(lpBuf + written - shift + 8);
+            held = (shift < 8 ? held >> (8 * shift) : 0) | (shift > 0 ? ahead << (64 - 8 * shift) : 0);
+            writeWindow<M>(lpBuf, lo, hi, w);
+            src += w.cut;
+            lpBuf += written;
+        }
+        if (took) {
+            store64(lpBuf, held);
+            b.lastChar = carry.lastChar;
+            b.tabsThisLine = static_cast<int16_t>(carry.tabs);
+            b.keptLastCR = carry.kept;
+            b.twoSpaces = 0;
+            b.threeSpaces = 0;
+        }
+        srcRef = src;
+        lpBufRef = lpBuf;
+    }
+};
+
+template <bool judgeCR, bool counted, bool spaceTabs>
+__attribute__((target(PTX_AVX2BMI2_TARGET), flatten)) uint8_t* markedAvx2Bmi2(ImportState* pState, uint8_t* lpBuf,
+                                                                              uint8_t* lpEnd) {
+    return marked::markedPass<marked::Marks<judgeCR, counted, spaceTabs>, MarkedScanAvx2Bmi2>(pState, lpBuf,
+                                                                                              lpEnd);
+}
+
+// With "Remove extra carriage returns" alone the AVX2 scan, which stops at
+// each line end and decides its CR there, does less per byte than a window
+// does: nothing but the line ends stops it.
+template <bool judgeCR, bool counted, bool spaceTabs>
+__attribute__((target(PTX_AVX2BMI2_TARGET), flatten)) uint8_t* markedScanOnly(ImportState* pState, uint8_t* lpBuf,
+                                                                              uint8_t* lpEnd) {
+    return marked::markedPass<marked::Marks<judgeCR, counted, spaceTabs>, marked::MarkedScanAvx2>(pState, lpBuf,
+                                                                                                  lpEnd);
+}
+
+}  // namespace
+
+// Indexed as markedPassIndex numbers the option sets.
+extern const MarkedPass markedPassesAvx2Bmi2[8] = {
+    markedAvx2Bmi2<false, false, false>, markedScanOnly<true, false, false>,  markedAvx2Bmi2<false, true, false>,
+    markedAvx2Bmi2<true, true, false>,   markedAvx2Bmi2<false, false, true>, markedAvx2Bmi2<true, false, true>,
+    markedAvx2Bmi2<false, true, true>,   markedAvx2Bmi2<true, true, true>,
+};
+
+bool avx2Bmi2Supported() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt") && !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+}
+
+}  // namespace ptx::filter
+
+#endif
