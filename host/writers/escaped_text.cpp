@@ -16,6 +16,30 @@ bool LiteralBytes::contains(uint8_t b) const {
     return (printable || control) && !special;
 }
 
+namespace {
+
+// Fills the nibble tables for the bytes `copied` holds, all below 128.
+void set_nibble_classes(EscapeTable& t, const std::array<bool, 128>& copied) {
+    std::array<uint16_t, 8> rows{};  // the distinct rows, as masks of low nibbles
+    std::size_t distinct = 0;
+    for (std::size_t high = 0; high < 8; ++high) {
+        uint16_t row = 0;
+        for (std::size_t low = 0; low < 16; ++low) row |= static_cast<uint16_t>(copied[high * 16 + low] << low);
+        if (row == 0) continue;
+        std::size_t bit = 0;
+        while (bit < distinct && rows[bit] != row) ++bit;
+        if (bit == distinct) rows[distinct++] = row;
+        t.highNibble[high] = static_cast<uint8_t>(1u << bit);
+    }
+    for (std::size_t bit = 0; bit < distinct; ++bit) {
+        for (std::size_t low = 0; low < 16; ++low) {
+            if ((rows[bit] >> low) & 1) t.lowNibble[low] = static_cast<uint8_t>(t.lowNibble[low] | 1u << bit);
+        }
+    }
+}
+
+}  // namespace
+
 EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, const std::array<bool, 256>& stops,
                               const LiteralBytes& literal) {
     EscapeTable t;
@@ -44,6 +68,10 @@ EscapeTable make_escape_table(const std::array<std::string_view, 256>& forms, co
             break;
         }
     }
+    std::array<bool, 128> copied{};
+    for (std::size_t b = 0; b < copied.size(); ++b) copied[b] = literal.contains(static_cast<uint8_t>(b));
+    if (t.translatedFrom != t.translatedTo) copied[t.translatedFrom] = true;
+    set_nibble_classes(t, copied);
     return t;
 }
 

@@ -53,6 +53,13 @@ struct EscapeTable {
     // translatedTo when the table has none.
     uint8_t translatedFrom = ' ';
     uint8_t translatedTo = ' ';
+    // The literal bytes and the translated one as two tables of 16 for the
+    // AVX2 scan: byte b is one of them when lowNibble[b & 15] and
+    // highNibble[b >> 4] share a bit. Each bit stands for one of the rows of
+    // 16 bytes below 128 (rows with the same bytes share it), so that two
+    // lookups classify 32 bytes whatever the writer's literal bytes are.
+    std::array<uint8_t, 16> lowNibble{};
+    std::array<uint8_t, 16> highNibble{};
     bool highStops = false;  // some byte above 127 is a stop byte
     // Some byte other than Ctrl-Z is a stop byte: the loop stops at least
     // once a paragraph (HTML), or at every character of a UTF-8 file.

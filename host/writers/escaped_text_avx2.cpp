@@ -48,12 +48,25 @@ struct Translation {
     __m256i from, flip;
 };
 
+// EscapeTable::lowNibble and highNibble, in both lanes.
+struct NibbleClasses {
+    __m256i low, high;
+};
+
 // The bytes of the vector at p that are neither literal nor the translated
-// byte, one bit each.
-__attribute__((target("avx2"))) inline uint32_t untranslated_mask(const uint8_t* p, const LiteralVectors& c,
-                                                                  const Translation& t) {
+// byte, one bit each. A byte from 128 up has its top bit set, which makes
+// the low lookup give zero.
+__attribute__((target("avx2"))) inline uint32_t uncopied_mask(const uint8_t* p, const NibbleClasses& c) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    return others_mask(p, c) & ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, t.from)));
+    const __m256i low = _mm256_shuffle_epi8(c.low, v);
+    const __m256i highNibbles = _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+    const __m256i high = _mm256_shuffle_epi8(c.high, highNibbles);
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(low, high), _mm256_setzero_si256());
+    return static_cast<uint32_t>(_mm256_movemask_epi8(none));
+}
+
+__attribute__((target("avx2"))) inline __m256i both_lanes(const std::array<uint8_t, 16>& t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
 }
 
 // copy32 with the translated byte in its form. An xor rather than a blend:
@@ -73,12 +86,9 @@ struct Runs {
 // Translates.
 template <bool Translates>
 __attribute__((target("avx2"))) inline Runs escape_runs(const EscapeTable& table, const uint8_t* text,
-                                                                std::size_t n, char* out,
-                                                                const LiteralVectors& classes) {
+                                                                std::size_t n, char* out) {
     const Translation tr{splat(table.translatedFrom), splat(table.translatedFrom ^ table.translatedTo)};
-    auto mask = [&](const uint8_t* p) {
-        return Translates ? untranslated_mask(p, classes, tr) : others_mask(p, classes);
-    };
+    const NibbleClasses classes{both_lanes(table.lowNibble), both_lanes(table.highNibble)};
     auto copy = [&](char* to, const uint8_t* p) {
         if constexpr (Translates) {
             translate32(to, p, tr);
@@ -93,7 +103,8 @@ __attribute__((target("avx2"))) inline Runs escape_runs(const EscapeTable& table
     // which may read up to 64 bytes past the ones scanned. Fewer, longer
     // scans mean fewer mispredicted ends of the inner loop.
     while (i + 128 <= n) {
-        uint64_t others = mask(text + i) | static_cast<uint64_t>(mask(text + i + 32)) << 32;
+        uint64_t others =
+            uncopied_mask(text + i, classes) | static_cast<uint64_t>(uncopied_mask(text + i + 32, classes)) << 32;
         std::size_t at = 0;
         while (others != 0) {
             const auto k = static_cast<std::size_t>(__builtin_ctzll(others));
@@ -129,8 +140,8 @@ __attribute__((target("avx2"))) EscapeResult escape_text_avx2(const EscapeTable&
                                  splat(lit.specials[1]),
                                  splat(lit.specials[2]),
                                  splat(lit.specials[3])};
-    const Runs runs = table.translatedFrom != table.translatedTo ? escape_runs<true>(table, text, n, out, classes)
-                                                                 : escape_runs<false>(table, text, n, out, classes);
+    const Runs runs = table.translatedFrom != table.translatedTo ? escape_runs<true>(table, text, n, out)
+                                                                 : escape_runs<false>(table, text, n, out);
     if (runs.stopped) return runs.done;
     std::size_t i = runs.done.consumed;
     char* d = out + runs.done.written;

@@ -122,5 +122,21 @@ TEST(HostEscapedText, TranslatedByteIsItsOneByteForm) {
     }
 }
 
+// The scan's nibble tables name exactly the bytes it copies without a look:
+// the literal bytes and the translated one, none from 128 up.
+TEST(HostEscapedText, NibbleClassesAreTheCopiedBytes) {
+    for (const EscapeViews* v : writer_views()) {
+        for (const EscapeTable* t : {&v->payload, &*v->original}) {
+            const bool translates = t->translatedFrom != t->translatedTo;
+            for (int b = 0; b < 256; ++b) {
+                const auto byte = static_cast<uint8_t>(b);
+                const bool classed = b < 128 && (t->lowNibble[b & 15] & t->highNibble[b >> 4]) != 0;
+                const bool copied = t->literal.contains(byte) || (translates && byte == t->translatedFrom);
+                ASSERT_EQ(classed, copied) << b;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ptx::host
