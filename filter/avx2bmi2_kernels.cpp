@@ -93,7 +93,6 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writ
         lo = changeBytes<M>(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab));
         hi = changeBytes<M>(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32));
     }
-    alignas(32) uint8_t staged[64];
     uint8_t* p = dst;
     for (unsigned half = 0; half < 2; ++half) {
         const __m256i bytes = half == 0 ? lo : hi;
@@ -106,10 +105,14 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writ
         // Eight bytes at a time: the kept ones gathered to the low end of a
         // word, which is stored whole; the next word goes over what lies
         // past them.
-        _mm256_store_si256(reinterpret_cast<__m256i*>(staged + 32 * half), bytes);
-        for (unsigned j = 4 * half; j < 4 * half + 4; ++j) {
-            const auto kept = static_cast<unsigned>(w.keep >> (8 * j) & 0xFF);
-            store64(p, _pext_u64(load64(staged + 8 * j), kByteMasks[kept]));
+        const __m128i low = _mm256_castsi256_si128(bytes), high = _mm256_extracti128_si256(bytes, 1);
+        const uint64_t words[4] = {static_cast<uint64_t>(_mm_cvtsi128_si64(low)),
+                                   static_cast<uint64_t>(_mm_extract_epi64(low, 1)),
+                                   static_cast<uint64_t>(_mm_cvtsi128_si64(high)),
+                                   static_cast<uint64_t>(_mm_extract_epi64(high, 1))};
+        for (unsigned j = 0; j < 4; ++j) {
+            const auto kept = keep >> (8 * j) & 0xFF;
+            store64(p, _pext_u64(words[j], kByteMasks[kept]));
             p += __builtin_popcount(kept);
         }
     }
@@ -181,9 +184,13 @@ struct MarkedScanAvx2Bmi2 {
             // read before its stores: past the 8 held bytes nothing has been
             // stored yet.
             const auto written = static_cast<unsigned>(__builtin_popcountll(w.keep));
-            const unsigned shift = written < 8 ? written : 8;
-            const uint64_t ahead = load64(lpBuf + written - shift + 8);
-            held = (shift < 8 ? held >> (8 * shift) : 0) | (shift > 0 ? ahead << (64 - 8 * shift) : 0);
+            if (written >= 8) {
+                held = load64(lpBuf + written);
+            } else {
+                // A window that writes few bytes: some of the 8 held ones
+                // stay past its text.
+                held = (held >> (8 * written)) | (written > 0 ? load64(lpBuf + 8) << (64 - 8 * written) : 0);
+            }
             writeWindow<M>(lpBuf, lo, hi, w);
             src += w.cut;
             lpBuf += written;
