@@ -188,17 +188,22 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideTabl
     const uint64_t lfAfterTaken = crs & m.lf >> 1;
     // The CR of an empty line follows a CR, or a CR and its LF.
     const uint64_t lastCr = m.crBefore | (m.cr << 2 & m.lf << 1);
-    // Whether each CR's line counts two: a count due after a CR belongs to
-    // the next line, so it moves onto the byte after that CR.
-    const uint64_t dueAfter = (after & ~crs) | (after & crs) << 1;
-    const uint64_t marks = crs | m.counted | dueAfter;
-    const uint64_t counts = _pext_u64(m.counted | dueAfter, marks);
-    const uint64_t twice = _pext_u64(m.counted & dueAfter, marks);
-    // The count carried in stands before the first mark.
-    const uint64_t carried = d.lineTabs >= 2 ? 3 : (d.lineTabs == 1 ? 2 : 0);
-    const uint64_t seq = counts << 2 | carried;
-    const uint64_t two = (seq << 1 & seq << 2) | twice << 3;
-    const uint64_t twoCounts = _pdep_u64(two >> 2, marks) & crs;
+    // Whether each CR's line counts two. In most windows nothing counts,
+    // and only the count carried in can make the first line's two.
+    uint64_t twoCounts = d.lineTabs >= 2 ? crs & (0 - crs) : 0;
+    if ((m.counted | after) != 0) {
+        // A count due after a CR belongs to the next line, so it moves
+        // onto the byte after that CR.
+        const uint64_t dueAfter = (after & ~crs) | (after & crs) << 1;
+        const uint64_t marks = crs | m.counted | dueAfter;
+        const uint64_t counts = _pext_u64(m.counted | dueAfter, marks);
+        const uint64_t twice = _pext_u64(m.counted & dueAfter, marks);
+        // The count carried in stands before the first mark.
+        const uint64_t carried = d.lineTabs >= 2 ? 3 : (d.lineTabs == 1 ? 2 : 0);
+        const uint64_t seq = counts << 2 | carried;
+        const uint64_t two = (seq << 1 & seq << 2) | twice << 3;
+        twoCounts = _pdep_u64(two >> 2, marks) & crs;
+    }
     const uint64_t lineKept = (atNext(m.keepsLine) | twoCounts) & ~lastCr & crs;
     const uint64_t stays = (atNext(m.lt) | lineKept) & crs;
     const uint64_t keptBefore = _pdep_u64(_pext_u64(stays, crs) << 1 | d.keptOne, crs);
