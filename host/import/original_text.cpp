@@ -13,22 +13,22 @@ namespace ptx::host {
 
 namespace {
 
-constexpr std::size_t kPiece = 1 << 16;
-// The file bytes the widest kernel takes in a step: fewer left, and the next
-// piece is read before the pairing goes on, so that it keeps its stride
+// The file bytes the kernels take in their widest step: fewer left, and the
+// next piece is read before the pairing goes on, so that it keeps its stride
 // across pieces.
-constexpr std::size_t kAhead = 64;
+constexpr std::size_t kAhead = 128;
 
 }  // namespace
 
-OriginalText::OriginalText(std::string path, const ByteTable& view)
+OriginalText::OriginalText(std::string path, const ByteTable& view, std::size_t piece)
     : path_(std::move(path)),
       view_(view),
-      raw_(std::make_unique_for_overwrite<uint8_t[]>(kPiece)),
-      file_(std::make_unique_for_overwrite<uint8_t[]>(kAhead + kPiece + 64)) {}
+      piece_(piece),
+      file_(std::make_unique_for_overwrite<uint8_t[]>(kAhead + piece + 64)) {}
 
 // Keeps the bytes not yet paired (fewer than kAhead) and adds the next piece
-// that has any left once closed up.
+// that has any left once closed up. A piece is read right behind them and
+// closed up where it lies: one buffer, which stays in the cache.
 bool OriginalText::read_more() {
     std::memmove(file_.get(), file_.get() + at_, end_ - at_);
     end_ -= at_;
@@ -39,13 +39,13 @@ bool OriginalText::read_more() {
         if (fd < 0) break;
         ssize_t n;
         do {
-            n = ::pread(fd, raw_.get(), kPiece, static_cast<off_t>(offset_));
+            n = ::pread(fd, file_.get() + end_, piece_, static_cast<off_t>(offset_));
         } while (n < 0 && errno == EINTR);
         ::close(fd);
         if (n <= 0) break;
         offset_ += static_cast<uint64_t>(n);
         const std::size_t kept =
-            kernel.closeUp(raw_.get(), static_cast<std::size_t>(n), file_.get() + end_);
+            kernel.closeUp(file_.get() + end_, static_cast<std::size_t>(n), file_.get() + end_);
         end_ += kept;
         if (kept > 0) {
             drained_ = false;

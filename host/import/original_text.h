@@ -22,10 +22,16 @@ namespace ptx::host {
 
 class OriginalText {
 public:
+    // Large enough that opening the file for each piece costs little beside
+    // reading it, small enough that the piece stays in the cache while it
+    // is paired.
+    static constexpr std::size_t kPiece = 1 << 18;
+
     // path: the file as the host opens it; view: the module's OEM -> ANSI
-    // table. The file is opened for each piece, so that a diskette may be
-    // changed between reads as the filter allows.
-    OriginalText(std::string path, const ByteTable& view);
+    // table; piece: how many bytes of the file to read at a time. The file
+    // is opened for each piece, so that a diskette may be changed between
+    // reads as the filter allows.
+    OriginalText(std::string path, const ByteTable& view, std::size_t piece = kPiece);
 
     // Writes into out[0, k) the file's byte behind text[0, k) and returns k:
     // text.size(), or fewer once a byte did not pair.
@@ -38,9 +44,9 @@ private:
 
     std::string path_;
     ByteTable view_;
+    std::size_t piece_;
     // Not cleared when made: an import of a small file touches only the
     // pages it reads into.
-    std::unique_ptr<uint8_t[]> raw_;  // a piece as read
     std::unique_ptr<uint8_t[]>
         file_;              // the file's bytes still to pair, closed up (pairing_kernels.h)
     std::size_t at_ = 0;    // the next byte of file_ not yet behind the text

@@ -54,10 +54,13 @@ bool anywhere() { return true; }
 
 // A byte table for each mask of eight bits: the places of its set bits in
 // order (close-up), or for each place its rank among the set bits when set
-// and 0x80 when not (the spread back, a shuffle gives zero there).
+// and 0x80 when not (the spread back, a shuffle gives zero there). A
+// shuffle takes 16 bytes, so each comes with what to add to every place: 0
+// or 8 for the second eight of 16 (close-up), and for the spread whichever
+// of 0 to 8 bytes the first eight took.
 struct ByteShuffles {
-    alignas(64) uint8_t closeUp[256][8];
-    alignas(64) uint8_t spread[256][8];
+    alignas(64) uint8_t closeUp[2][256][8];
+    alignas(64) uint8_t spread[9][256][8];
 };
 
 constexpr ByteShuffles make_byte_shuffles() {
@@ -65,10 +68,12 @@ constexpr ByteShuffles make_byte_shuffles() {
     for (unsigned m = 0; m < 256; ++m) {
         unsigned k = 0;
         for (unsigned b = 0; b < 8; ++b) {
-            s.spread[m][b] = 0x80;
+            for (unsigned from = 0; from <= 8; ++from) s.spread[from][m][b] = 0x80;
             if ((m >> b) & 1) {
-                s.closeUp[m][k] = static_cast<uint8_t>(b);
-                s.spread[m][b] = static_cast<uint8_t>(k);
+                for (unsigned half = 0; half < 2; ++half)
+                    s.closeUp[half][m][k] = static_cast<uint8_t>(8 * half + b);
+                for (unsigned from = 0; from <= 8; ++from)
+                    s.spread[from][m][b] = static_cast<uint8_t>(from + k);
                 ++k;
             }
         }
@@ -89,22 +94,17 @@ __attribute__((target(PTX_AVX2_TARGET))) inline __m256i blank_bytes(__m256i v) {
                            _mm256_cmpeq_epi8(v, _mm256_set1_epi8(' ')));
 }
 
-// Four rows of eight of a byte table, one to each quarter of 32 bytes.
-__attribute__((target(PTX_AVX2_TARGET))) inline __m256i rows_of(const uint8_t (*table)[8],
-                                                                uint32_t mask) {
-    const auto row = [table](uint32_t m) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(table[m & 0xFF]));
+// Four rows of eight bytes, one to each quarter of 32 bytes.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i rows_of(const uint8_t* first,
+                                                                const uint8_t* second,
+                                                                const uint8_t* third,
+                                                                const uint8_t* fourth) {
+    const auto row = [](const uint8_t* r) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(r));
     };
     return _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_unpacklo_epi64(row(mask), row(mask >> 8))),
-        _mm_unpacklo_epi64(row(mask >> 16), row(mask >> 24)), 1);
-}
-
-// A shuffle stays within its half of 16: the second eight of each half take
-// their places from its own bytes 8 to 15.
-__attribute__((target(PTX_AVX2_TARGET))) inline __m256i second_eights(__m256i order) {
-    return _mm256_add_epi8(order, _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8,
-                                                   0, 0, 0, 0, 0, 0, 0, 0, 8, 8, 8, 8, 8, 8, 8, 8));
+        _mm256_castsi128_si256(_mm_unpacklo_epi64(row(first), row(second))),
+        _mm_unpacklo_epi64(row(third), row(fourth)), 1);
 }
 
 // How many of the eight bits of each quarter of mask are set, and how many
@@ -127,8 +127,10 @@ __attribute__((target(PTX_AVX2_TARGET))) std::size_t close_up_avx2(const uint8_t
     for (; r + 32 <= n; r += 32) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r));
         const auto keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(blank_bytes(v)));
+        const auto& rows = kShuffles.closeUp;
         const __m256i kept =
-            _mm256_shuffle_epi8(v, second_eights(rows_of(kShuffles.closeUp, keep)));
+            _mm256_shuffle_epi8(v, rows_of(rows[0][keep & 0xFF], rows[1][(keep >> 8) & 0xFF],
+                                           rows[0][(keep >> 16) & 0xFF], rows[1][keep >> 24]));
         const __m128i low = _mm256_castsi256_si128(kept), high = _mm256_extracti128_si256(kept, 1);
         const Quarters c = quarters(keep);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w), low);
@@ -207,24 +209,22 @@ __attribute__((target(PTX_AVX2_TARGET))) inline bool lower_as_it_is(const ByteTa
 
 // 32 bytes of text vt, of which keep pair with a file byte, the next of
 // which are at f (32 of them readable): the file's bytes spread over the
-// places of keep (a shuffle for each quarter of eight, each quarter from
-// past the ones before it), the text's own bytes in the others.
+// places of keep, the text's own bytes in the others. Each half of 16 is
+// spread by a shuffle of the 16 file bytes from its first, its second eight
+// from past the bytes its first eight took.
 __attribute__((target(PTX_AVX2_TARGET))) inline __m256i spread_over(__m256i vt, __m256i blankBytes,
                                                                     uint32_t keep,
                                                                     const Quarters& c,
                                                                     const uint8_t* f) {
-    const auto eight = [f](std::size_t at) {
-        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + at));
-    };
     const __m256i from = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_unpacklo_epi64(eight(0), eight(c.first))),
-        _mm_unpacklo_epi64(eight(c.second), eight(c.third)), 1);
-    const __m256i spread =
-        _mm256_shuffle_epi8(from, second_eights(rows_of(kShuffles.spread, keep)));
-    // And/or rather than a blend: a blend of bytes is compiled as a signed
-    // comparison of the mask, which -funsigned-char turns off.
-    return _mm256_or_si256(_mm256_andnot_si256(blankBytes, spread),
-                           _mm256_and_si256(blankBytes, vt));
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + c.second)), 1);
+    const auto& rows = kShuffles.spread;
+    const __m256i spread = _mm256_shuffle_epi8(
+        from, rows_of(rows[0][keep & 0xFF], rows[c.first][(keep >> 8) & 0xFF],
+                      rows[0][(keep >> 16) & 0xFF], rows[c.third - c.second][keep >> 24]));
+    // A blank's place takes no file byte, and the shuffle gives zero there.
+    return _mm256_or_si256(spread, _mm256_and_si256(blankBytes, vt));
 }
 
 // The places of 32 bytes of text vt where the file's byte behind is neither
@@ -235,6 +235,43 @@ __attribute__((target(PTX_AVX2_TARGET))) inline uint32_t not_pairing(__m256i vt,
     const __m256i pairs = _mm256_or_si256(_mm256_cmpeq_epi8(behind, vt),
                                           _mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, behind), vt));
     return ~static_cast<uint32_t>(_mm256_movemask_epi8(pairs));
+}
+
+// a where mask is not set, b where it is. And/or rather than a blend: a
+// blend of bytes is compiled as a signed comparison of the mask, which
+// -funsigned-char turns off.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i where_not(__m256i mask, __m256i a,
+                                                                  __m256i b) {
+    return _mm256_or_si256(_mm256_andnot_si256(mask, a), _mm256_and_si256(mask, b));
+}
+
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i load32(const uint8_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+// The same for two steps of text, a then b (a's places the low 32 bits),
+// and the bytes behind them, by one lookup for the most part: where a's byte
+// differs from its text a's is looked up, elsewhere b's. Only where both
+// differ is b's looked up again; with a few accents here and there that is
+// seldom.
+template <bool lowerAsItIs>
+__attribute__((target(PTX_AVX2_TARGET))) inline uint64_t not_pairing(const uint8_t* text,
+                                                                     const uint8_t* behind,
+                                                                     const ViewRows& v) {
+    const __m256i ta = load32(text), tb = load32(text + 32), behindA = load32(behind),
+                  behindB = load32(behind + 32);
+    const __m256i sameA = _mm256_cmpeq_epi8(behindA, ta);
+    const auto a = static_cast<uint32_t>(_mm256_movemask_epi8(sameA));
+    const auto b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(behindB, tb)));
+    const auto found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
+        view_of<lowerAsItIs>(v, where_not(sameA, behindA, behindB)), where_not(sameA, ta, tb))));
+    uint32_t badB = ~b & a & ~found;
+    if (const uint32_t both = ~a & ~b; both != 0) {
+        const auto foundB = static_cast<uint32_t>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, behindB), tb)));
+        badB |= both & ~foundB;
+    }
+    return (~a & ~found) | uint64_t{badB} << 32;
 }
 
 struct TextStep {
@@ -280,17 +317,22 @@ __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_avx2_with(
             jj += s.taken.all;
         }
         if (differ != 0) {
-            for (unsigned k = 0; k < 4; ++k) {
-                const auto* step = reinterpret_cast<const __m256i*>(t + i + 32 * k);
-                const auto* behind = reinterpret_cast<const __m256i*>(out + i + 32 * k);
-                if ((bad = not_pairing<lowerAsItIs>(_mm256_loadu_si256(step),
-                                                    _mm256_loadu_si256(behind), v)) != 0) {
-                    i += 32 * k;
-                    j = at[k];
-                    break;
-                }
+            unsigned k = 0;
+            uint64_t bad2 = not_pairing<lowerAsItIs>(t + i, out + i, v);
+            if (bad2 == 0) {
+                k = 2;
+                bad2 = not_pairing<lowerAsItIs>(t + i + 64, out + i + 64, v);
             }
-            if (bad != 0) break;
+            if (bad2 != 0) {
+                if (static_cast<uint32_t>(bad2) == 0) {
+                    ++k;
+                    bad2 >>= 32;
+                }
+                bad = static_cast<uint32_t>(bad2);
+                i += 32 * k;
+                j = at[k];
+                break;
+            }
         }
         i += 128;
         j = jj;

@@ -29,7 +29,8 @@ struct PairingProgress {
 };
 
 // Copies p[0, n) to q without the bytes that pair with nothing and returns
-// how many it wrote. q has n + 64 bytes of room.
+// how many it wrote. q has n + 64 bytes of room, and may be p: it writes
+// nowhere past the bytes it has read.
 using CloseUp = std::size_t (*)(const uint8_t* p, std::size_t n, uint8_t* q);
 
 // Pairs text[0, n) with the closed-up file bytes f[0, m): a byte that pairs

@@ -98,6 +98,13 @@ TEST_P(HostPairingKernel, ClosesUpAsThePortableOne) {
         ASSERT_EQ(std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w)),
                   std::vector(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(w)))
             << round;
+        // Where the bytes lie, as a piece read is closed up.
+        std::vector<uint8_t> inPlace(p, p + n);
+        inPlace.resize(n + 64);
+        ASSERT_EQ(GetParam()->closeUp(inPlace.data(), n, inPlace.data()), w) << round;
+        ASSERT_EQ(std::vector(inPlace.begin(), inPlace.begin() + static_cast<std::ptrdiff_t>(w)),
+                  std::vector(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(w)))
+            << round;
     }
 }
 
@@ -184,6 +191,19 @@ std::string filtered(const std::string& file, const ByteTable& view, std::mt1993
     return t;
 }
 
+// How many bytes of the file to read at a time: as an import does, or fewer,
+// so that a file spans many pieces, some shorter than a kernel's step.
+std::size_t any_piece(std::mt19937& rng) {
+    switch (rng() % 4) {
+        case 0:
+            return OriginalText::kPiece;
+        case 1:
+            return 16 + rng() % 200;
+        default:
+            return 216 + rng() % 70000;
+    }
+}
+
 TEST_P(HostOriginalText, PairsEveryByteOfTheTextWithTheFilesOwn) {
     const ByteTable& view = *oem_to_ansi_table(437);
     std::mt19937 rng(3);
@@ -200,7 +220,7 @@ TEST_P(HostOriginalText, PairsEveryByteOfTheTextWithTheFilesOwn) {
         }
         const TempFile f(file);
         const std::string text = filtered(file, view, rng);
-        OriginalText original(f.path(), view);
+        OriginalText original(f.path(), view, any_piece(rng));
         // In pieces of any size, as the tokens come.
         std::string behind;
         for (std::size_t at = 0; at < text.size();) {
@@ -342,7 +362,7 @@ TEST_P(HostOriginalText, PairsAsTheRulesDoByteForByte) {
                 text[rng() % text.size()] = static_cast<char>(rng() % 256);
             if (fault == 1 && !file.empty()) file.resize(rng() % file.size());
             const TempFile f(file);
-            OriginalText fast(f.path(), view);
+            OriginalText fast(f.path(), view, any_piece(rng));
             PlainPairing plain{file, view};
             const bool tiny = rng() % 2 == 0;
             for (std::size_t at = 0; at < text.size();) {
