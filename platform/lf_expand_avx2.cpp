@@ -61,7 +61,7 @@ struct Cursor {
 
 // Writes the CR of the k-th lone LF of a step (from 0), at its file byte j,
 // and moves the 32 file bytes from the LF on one place up behind it.
-PTX_LF_AVX2 inline void make_cr(const uint8_t* raw, uint8_t* out, unsigned j, unsigned k) {
+PTX_LF_AVX2 inline void make_cr(const uint8_t* raw, uint8_t* out, std::size_t j, std::size_t k) {
     out[j + k] = kCr;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j + k + 1),
                         _mm256_loadu_si256(reinterpret_cast<const __m256i*>(raw + j)));
@@ -79,16 +79,17 @@ PTX_LF_AVX2 inline Cursor step(const uint8_t* raw, uint8_t* out, Cursor c, uint3
     const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r + 32));
     const uint32_t high = lone_lfs(r + 32, w);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 + _mm_popcnt_u32(low)), w);
+    const auto lowCount = static_cast<std::size_t>(_mm_popcnt_u64(low));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32 + lowCount), w);
     uint64_t lone = low | (static_cast<uint64_t>(high) << 32);
     const auto count = static_cast<std::size_t>(_mm_popcnt_u64(lone));
-    make_cr(r, o, static_cast<unsigned>(_tzcnt_u64(lone)), 0);
+    make_cr(r, o, static_cast<std::size_t>(_tzcnt_u64(lone)), 0);
     lone = _blsr_u64(lone);
-    make_cr(r, o, static_cast<unsigned>(_tzcnt_u64(lone)), 1);
+    make_cr(r, o, static_cast<std::size_t>(_tzcnt_u64(lone)), 1);
     lone = _blsr_u64(lone);
     if (__builtin_expect(lone != 0, 0)) {
-        for (unsigned k = 2; lone != 0; lone = _blsr_u64(lone), ++k) {
-            make_cr(r, o, static_cast<unsigned>(_tzcnt_u64(lone)), k);
+        for (std::size_t k = 2; lone != 0; lone = _blsr_u64(lone), ++k) {
+            make_cr(r, o, static_cast<std::size_t>(_tzcnt_u64(lone)), k);
         }
     }
     return {c.i + kStep, c.len + kStep + count};
@@ -115,8 +116,7 @@ PTX_LF_AVX2 Cursor expand_steps(const uint8_t* raw, uint8_t* out, Cursor c, std:
 // bytes left when fewer than kReadAhead remain: the same steps into a buffer
 // of their own, as many of their bytes copied as fit.
 PTX_LF_AVX2 LfExpanded expand_last(const uint8_t* raw, std::size_t avail, uint8_t* out,
-                                   std::size_t room, std::size_t i, std::size_t len,
-                                   bool afterCr) {
+                                   std::size_t room, std::size_t i, std::size_t len, bool afterCr) {
     const bool crBefore = i > 0 ? raw[i - 1] == kCr : afterCr;
     if (i == avail || len == room) return {i, len, crBefore, false};
     const std::size_t left = room - len;

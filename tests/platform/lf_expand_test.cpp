@@ -80,14 +80,16 @@ TEST_P(LfExpandTest, MatchesThePortableExpansionOverLongTextsReadInPieces) {
         const std::size_t at = rng() % (file.size() - 300);
         std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at), 70 + rng() % 70, '\n');
         std::fill_n(file.begin() + static_cast<std::ptrdiff_t>(at + 150), 130, 'y');
-        for (const std::size_t room : {1, 2, 31, 33, 64, 100, 159, 160, 161, 255, 1024, 4000, 20000}) {
+        for (const std::size_t room :
+             {1, 2, 31, 33, 64, 100, 159, 160, 161, 255, 1024, 4000, 20000}) {
             std::size_t i = 0;
             bool afterCr = (round & 1) != 0;
             while (i < file.size()) {
                 const std::size_t avail = file.size() - i;
                 std::vector<uint8_t> want(room + 64, kUnwritten);
                 std::vector<uint8_t> got(room + 64, kUnwritten);
-                const LfExpanded w = lf_expand_portable(file.data() + i, avail, want.data(), room, afterCr);
+                const LfExpanded w =
+                    lf_expand_portable(file.data() + i, avail, want.data(), room, afterCr);
                 const LfExpanded g = wide.expand(file.data() + i, avail, got.data(), room, afterCr);
                 SCOPED_TRACE("round " + std::to_string(round) + " room " + std::to_string(room) +
                              " at " + std::to_string(i));
