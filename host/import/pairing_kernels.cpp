@@ -52,14 +52,12 @@ bool anywhere() { return true; }
 // equals 0xFF. Space, whose nibble is zero's, is compared on its own.
 #define PTX_BLANK_NIBBLES 0, -1, -1, -1, -1, -1, -1, -1, -1, '\t', '\n', -1, -1, '\r', -1, -1
 
-// A byte table for each mask of eight bits: the places of its set bits in
-// order (close-up), or for each place its rank among the set bits when set
-// and 0x80 when not (the spread back, a shuffle gives zero there). A
-// shuffle takes 16 bytes, so each comes with what to add to every place: 0
-// or 8 for the second eight of 16 (close-up), and for the spread whichever
-// of 0 to 8 bytes the first eight took.
+// A byte table for each mask of eight bits, to spread file bytes back over
+// the places a text's bytes take: for each place its rank among the set
+// bits when set and 0x80 when not (a shuffle gives zero there). A shuffle
+// takes 16 bytes, so each comes with whichever of 0 to 8 bytes the first
+// eight of 16 took, to add to every place.
 struct ByteShuffles {
-    alignas(64) uint8_t closeUp[2][256][8];
     alignas(64) uint8_t spread[9][256][8];
 };
 
@@ -70,8 +68,6 @@ constexpr ByteShuffles make_byte_shuffles() {
         for (unsigned b = 0; b < 8; ++b) {
             for (unsigned from = 0; from <= 8; ++from) s.spread[from][m][b] = 0x80;
             if ((m >> b) & 1) {
-                for (unsigned half = 0; half < 2; ++half)
-                    s.closeUp[half][m][k] = static_cast<uint8_t>(8 * half + b);
                 for (unsigned from = 0; from <= 8; ++from)
                     s.spread[from][m][b] = static_cast<uint8_t>(from + k);
                 ++k;
@@ -120,25 +116,79 @@ __attribute__((target(PTX_AVX2_TARGET))) inline Quarters quarters(uint32_t mask)
     return {q0, q01, q012, static_cast<std::size_t>(std::popcount(mask))};
 }
 
-// 32 bytes a step, each quarter of eight closed up by a shuffle.
+// The close-up of 16 bytes by one shuffle, made of two rows by the masks of
+// their two eights: the places of the first eight's kept bytes; and those
+// of the second's (8 to 15) as far in as the first kept, read from zeros in
+// front of them, so that the two join by an or. Zeros past the bytes kept
+// shuffle in a byte that the next store overwrites. Rows of 8 and 32 bytes,
+// so that a row's place is a shift and most of it the load's own: the step
+// is held up by its integer work, which these tables keep small (2 KB and
+// 8 KB, which stay in the cache, where a row for each mask of 16 bits would
+// not).
+struct CloseUpRows {
+    alignas(64) uint8_t first[256][8];
+    alignas(64) uint8_t second[256][32];
+};
+
+constexpr CloseUpRows make_close_up_rows() {
+    CloseUpRows s{};
+    for (unsigned m = 0; m < 256; ++m) {
+        unsigned k = 0;
+        for (unsigned b = 0; b < 8; ++b) {
+            if ((m >> b) & 1) {
+                s.first[m][k] = static_cast<uint8_t>(b);
+                s.second[m][8 + k] = static_cast<uint8_t>(8 + b);
+                ++k;
+            }
+        }
+    }
+    return s;
+}
+
+constexpr CloseUpRows kCloseUpRows = make_close_up_rows();
+
+// The two rows for 16 bytes whose eights keep low and high (masks of eight
+// bits), of which low keeps lowKept.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m128i close_up_rows(uint32_t low, uint32_t high,
+                                                                     uint32_t lowKept) {
+    const __m128i first =
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCloseUpRows.first[low]));
+    const __m128i second = _mm_loadu_si128(
+        reinterpret_cast<const __m128i*>(kCloseUpRows.second[high] + 8 - lowKept));
+    return _mm_or_si128(first, second);
+}
+
+// Closes up the 32 bytes at p into q and returns how many it kept: each
+// half of 16 by a shuffle, and written by one store.
+__attribute__((target(PTX_AVX2_TARGET))) inline std::size_t close_up_32(const uint8_t* p,
+                                                                       uint8_t* q) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const auto keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(blank_bytes(v)));
+    const uint32_t m0 = keep & 0xFF, m1 = (keep >> 8) & 0xFF, m2 = (keep >> 16) & 0xFF,
+                   m3 = keep >> 24;
+    const auto kept0 = static_cast<uint32_t>(std::popcount(m0)),
+               kept2 = static_cast<uint32_t>(std::popcount(m2));
+    const auto half = static_cast<std::size_t>(std::popcount(keep & 0xFFFF));
+    const __m256i rows = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(close_up_rows(m0, m1, kept0)), close_up_rows(m2, m3, kept2), 1);
+    const __m256i kept = _mm256_shuffle_epi8(v, rows);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm256_castsi256_si128(kept));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(q + half), _mm256_extracti128_si256(kept, 1));
+    return static_cast<std::size_t>(std::popcount(keep));
+}
+
+// Two steps of 32 bytes a turn of the loop, so that the loop's own
+// instructions count for less.
 __attribute__((target(PTX_AVX2_TARGET))) std::size_t close_up_avx2(const uint8_t* p, std::size_t n,
                                                                    uint8_t* q) {
     std::size_t r = 0, w = 0;
-    for (; r + 32 <= n; r += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + r));
-        const auto keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(blank_bytes(v)));
-        const auto& rows = kShuffles.closeUp;
-        const __m256i kept =
-            _mm256_shuffle_epi8(v, rows_of(rows[0][keep & 0xFF], rows[1][(keep >> 8) & 0xFF],
-                                           rows[0][(keep >> 16) & 0xFF], rows[1][keep >> 24]));
-        const __m128i low = _mm256_castsi256_si128(kept), high = _mm256_extracti128_si256(kept, 1);
-        const Quarters c = quarters(keep);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w), low);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w + c.first), _mm_unpackhi_epi64(low, low));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w + c.second), high);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(q + w + c.third),
-                         _mm_unpackhi_epi64(high, high));
-        w += c.all;
+    for (; r + 64 <= n; r += 64) {
+        w += close_up_32(p + r, q + w);
+        w += close_up_32(p + r + 32, q + w);
+    }
+    if (r + 32 <= n) {
+        w += close_up_32(p + r, q + w);
+        r += 32;
     }
     return w + close_up_portable(p + r, n - r, q + w);
 }
