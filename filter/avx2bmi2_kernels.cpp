@@ -4,7 +4,8 @@
 // it becomes is written eight bytes at a time: each eight bytes' kept bytes
 // are gathered to the low end of a word by a bit extract under their byte
 // mask and stored whole, the next word overwriting what lies past them. A
-// 32-byte half that keeps every byte as it is goes with one store.
+// half that keeps every byte goes the same way: whether a half holds a LF
+// changes from window to window too often for a branch on it to be guessed.
 #include "avx2bmi2_kernels.h"
 
 #if defined(PTX_HAVE_AVX2BMI2_KERNEL)
@@ -97,11 +98,6 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writ
     for (unsigned half = 0; half < 2; ++half) {
         const __m256i bytes = half == 0 ? lo : hi;
         const auto keep = static_cast<uint32_t>(w.keep >> (32 * half));
-        if (keep == ~0u) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bytes);
-            p += 32;
-            continue;
-        }
         // Eight bytes at a time: the kept ones gathered to the low end of a
         // word, which is stored whole; the next word goes over what lies
         // past them.
