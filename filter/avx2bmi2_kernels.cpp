@@ -4,7 +4,8 @@
 // it becomes is written eight bytes at a time: each eight bytes' kept bytes
 // are gathered to the low end of a word by a bit extract under their byte
 // mask and stored whole, the next word overwriting what lies past them. A
-// 32-byte half that keeps every byte as it is goes with one store.
+// half that keeps every byte goes the same way: whether a half holds a LF
+// changes from window to window too often for a branch on it to be guessed.
 #include "avx2bmi2_kernels.h"
 
 #if defined(PTX_HAVE_AVX2BMI2_KERNEL)
@@ -97,11 +98,6 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writ
     for (unsigned half = 0; half < 2; ++half) {
         const __m256i bytes = half == 0 ? lo : hi;
         const auto keep = static_cast<uint32_t>(w.keep >> (32 * half));
-        if (keep == ~0u) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), bytes);
-            p += 32;
-            continue;
-        }
         // Eight bytes at a time: the kept ones gathered to the low end of a
         // word, which is stored whole; the next word goes over what lies
         // past them.
@@ -129,82 +125,119 @@ struct MarkedScanAvx2Bmi2 {
         marked::MarkedScanAvx2::copy<M>(src, srcEnd, lpBuf, lpEnd, runStop);
     }
 
+    // Where the windows have got to, and what the buffer held at
+    // [lpBuf, lpBuf + 8) before their stores.
+    struct Progress {
+        const uint8_t* src;
+        uint8_t* lpBuf;
+        windows::WindowCarry carry;
+        uint64_t held;
+        bool took;
+    };
+
+    // Takes the window at g.src, 64 bytes, or with kLast what is left of
+    // the block (fewer). Where the 64 bytes before srcEnd all lie at or past
+    // first, the last window is read as those, the bytes before it dropped
+    // from its masks and never kept; otherwise it is copied out, followed by
+    // zeros that no mask holds. Returns false, having changed nothing, where
+    // the window cannot be taken at all.
+    template <class M, bool kLast>
+    __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) static inline bool takeWindow(
+        Progress& g, const uint8_t* first, const uint8_t* srcEnd, unsigned longRun) {
+        // A space that goes on a run of the loop's is the loop's.
+        if (M::spacesMatter && g.carry.lastChar == SP && *g.src == SP) return false;
+        unsigned n = 64;
+        unsigned skip = 0;  // bytes read before the window
+        const uint8_t* from = g.src;
+        alignas(32) uint8_t last[64];
+        if constexpr (kLast) {
+            n = static_cast<unsigned>(srcEnd - g.src);
+            if (srcEnd - first >= 64) {
+                skip = 64 - n;
+                from = srcEnd - 64;
+            } else {
+                std::memset(last, 0, sizeof last);
+                std::memcpy(last, g.src, n);
+                from = last;
+            }
+        }
+        const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+        const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+        windows::WindowMasks masks{};
+        masks.lf = bitsOf(lo, hi, LF) >> skip;
+        masks.cr = bitsOf(lo, hi, CR) >> skip;
+        masks.tab = bitsOf(lo, hi, TAB) >> skip;
+        masks.sp = bitsOf(lo, hi, SP) >> skip;
+        if constexpr (M::kJudgeCR) {
+            masks.lt = bitsOf(lo, hi, LT) >> skip;
+            masks.hyphen = bitsOf(lo, hi, HYPHEN) >> skip;
+        }
+        masks.n = n;
+        windows::WindowWrite w;
+        if (!windows::judgeWindow<M>(masks, from + skip, longRun, g.carry, w)) return false;
+        w.keep <<= skip;
+        w.toSpace <<= skip;
+        w.toTab <<= skip;
+        if (!g.took) g.held = load64(g.lpBuf);
+        g.took = true;
+
+        // What the buffer holds in the 8 bytes past this window's text,
+        // read before its stores: past the 8 held bytes nothing has been
+        // stored yet.
+        const auto written = static_cast<unsigned>(__builtin_popcountll(w.keep));
+        if (written >= 8) {
+            g.held = load64(g.lpBuf + written);
+        } else {
+            // A window that writes few bytes: some of the 8 held ones
+            // stay past its text.
+            g.held = (g.held >> (8 * written)) | (written > 0 ? load64(g.lpBuf + 8) << (64 - 8 * written) : 0);
+        }
+        writeWindow<M>(g.lpBuf, lo, hi, w);
+        g.src += w.cut;
+        g.lpBuf += written;
+        return true;
+    }
+
     // Takes whole windows of 64 bytes while the block holds more bytes and
     // the buffer has kWindowRoom, exactly as the text loop would take them
     // byte by byte, and stops at the first window it cannot take at all.
     // The stores of a window may reach 8 bytes past what it writes, into
     // bytes the next window writes over; what the buffer held in the 8 bytes
     // past the last window is put back, so that nothing past the text
-    // changes.
+    // changes. The block's last bytes, fewer than 64, have their own loop,
+    // so that what reading them takes stays out of the other windows' way.
     template <class M>
     __attribute__((target(PTX_AVX2BMI2_TARGET))) static void windows(const uint8_t*& srcRef, const uint8_t* srcEnd,
                                                                      uint8_t*& lpBufRef, const uint8_t* lpEnd,
                                                                      LoopBookkeeping& b, int16_t threshold) {
-        const uint8_t* src = srcRef;
-        uint8_t* lpBuf = lpBufRef;
+        const uint8_t* const first = srcRef;
         // A run of three or more spaces written as spaces counts once the
         // character after it is handled: the window's first byte.
-        windows::WindowCarry carry{b.lastChar, b.tabsThisLine, b.keptLastCR, b.threeSpaces == 1 ? 1u : 0u};
-        bool took = false;
+        Progress g{srcRef, lpBufRef, {b.lastChar, b.tabsThisLine, b.keptLastCR, b.threeSpaces == 1 ? 1u : 0u}, 0,
+                   false};
         const unsigned longRun = threshold > 0 ? static_cast<unsigned>(threshold) : 1;
-        uint64_t held = 0;  // what the buffer held at [lpBuf, lpBuf + 8)
-        alignas(32) uint8_t last[64];
-
-        while (src < srcEnd && lpEnd - lpBuf >= kWindowRoom) {
-            // A space that goes on a run of the loop's is the loop's.
-            if (M::spacesMatter && carry.lastChar == SP && *src == SP) break;
-            // The window: 64 bytes, or what is left of the block, followed
-            // by zeros that no mask holds.
-            unsigned n = 64;
-            const uint8_t* from = src;
-            if (srcEnd - src < 64) {
-                n = static_cast<unsigned>(srcEnd - src);
-                std::memset(last, 0, sizeof last);
-                std::memcpy(last, src, n);
-                from = last;
+        bool stopped = false;
+        while (srcEnd - g.src >= 64 && lpEnd - g.lpBuf >= kWindowRoom) {
+            if (!takeWindow<M, false>(g, first, srcEnd, longRun)) {
+                stopped = true;
+                break;
             }
-            const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
-            const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
-            windows::WindowMasks masks{};
-            masks.lf = bitsOf(lo, hi, LF);
-            masks.cr = bitsOf(lo, hi, CR);
-            masks.tab = bitsOf(lo, hi, TAB);
-            masks.sp = bitsOf(lo, hi, SP);
-            if constexpr (M::kJudgeCR) {
-                masks.lt = bitsOf(lo, hi, LT);
-                masks.hyphen = bitsOf(lo, hi, HYPHEN);
-            }
-            masks.n = n;
-            windows::WindowWrite w;
-            if (!windows::judgeWindow<M>(masks, from, longRun, carry, w)) break;
-            if (!took) held = load64(lpBuf);
-            took = true;
-
-            // What the buffer holds in the 8 bytes past this window's text,
-            // read before its stores: past the 8 held bytes nothing has been
-            // stored yet.
-            const auto written = static_cast<unsigned>(__builtin_popcountll(w.keep));
-            if (written >= 8) {
-                held = load64(lpBuf + written);
-            } else {
-                // A window that writes few bytes: some of the 8 held ones
-                // stay past its text.
-                held = (held >> (8 * written)) | (written > 0 ? load64(lpBuf + 8) << (64 - 8 * written) : 0);
-            }
-            writeWindow<M>(lpBuf, lo, hi, w);
-            src += w.cut;
-            lpBuf += written;
         }
-        if (took) {
-            store64(lpBuf, held);
-            b.lastChar = carry.lastChar;
-            b.tabsThisLine = static_cast<int16_t>(carry.tabs);
-            b.keptLastCR = carry.kept;
+        if (!stopped) {
+            while (g.src < srcEnd && lpEnd - g.lpBuf >= kWindowRoom) {
+                if (!takeWindow<M, true>(g, first, srcEnd, longRun)) break;
+            }
+        }
+        if (g.took) {
+            store64(g.lpBuf, g.held);
+            b.lastChar = g.carry.lastChar;
+            b.tabsThisLine = static_cast<int16_t>(g.carry.tabs);
+            b.keptLastCR = g.carry.kept;
             b.twoSpaces = 0;
             b.threeSpaces = 0;
         }
-        srcRef = src;
-        lpBufRef = lpBuf;
+        srcRef = g.src;
+        lpBufRef = g.lpBuf;
     }
 };
 
