@@ -290,6 +290,22 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideLine
     return true;
 }
 
+// The CRs of a window that the all-at-once decisions leave, one by one: kept
+// out of line, so that what it needs does not crowd the registers of the
+// windows that never come here. What a decision takes counts only after a
+// CR LF LF (the blanks after the second LF); elsewhere the counts of a line
+// do not wait for the decision before it.
+template <class M>
+__attribute__((target(PTX_WINDOW_TARGET), noinline, cold)) CrDecisions decideCrsOneByOne(uint64_t crs, CrMasks m,
+                                                                                       CrDecisions d) {
+    if (M::kCounted && (m.cr & m.lf >> 1 & m.lf >> 2) != 0) {
+        decideCrs<M, true>(crs, m, d);
+    } else {
+        decideCrs<M, false>(crs, m, d);
+    }
+    return d;
+}
+
 // The bit masks of a window, bit i for byte i of its n bytes (none set past
 // them); lt and hyphen are read only where CRs are judged.
 struct WindowMasks {
@@ -398,15 +414,10 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
         const CrMasks masks{lf, cr, m.lt, sp, indents, emptyBefore, crBefore, softBefore, keepsLine,
                             runStart, counted, countedAfter, carry.pendingCount, n};
         const uint64_t crs = cr & _bzhi_u64(kAll, cut);
-        // What a decision takes counts only after a CR LF LF (the
-        // blanks after the second LF); elsewhere the counts of a
-        // line do not wait for the decision before it.
-        if (kTables && crs != 0 && decideTableCrs<M>(crs, masks, d)) {
-        } else if (!kTables && crs != 0 && decideLineCrs<M>(crs, masks, d)) {
-        } else if (kTables && (cr & lf >> 1 & lf >> 2) != 0) {
-            decideCrs<M, true>(crs, masks, d);
-        } else {
-            decideCrs<M, false>(crs, masks, d);
+        if (crs != 0) {
+            const bool decided = kTables ? decideTableCrs<M>(crs, masks, d) : decideLineCrs<M>(crs, masks, d);
+            if (!decided) [[unlikely]]
+                d = decideCrsOneByOne<M>(crs, masks, d);
         }
         gone = d.gone;
         toSpace = d.toSpace;
