@@ -290,22 +290,6 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideLine
     return true;
 }
 
-// The CRs of a window that the all-at-once decisions leave, one by one: kept
-// out of line, so that what it needs does not crowd the registers of the
-// windows that never come here. What a decision takes counts only after a
-// CR LF LF (the blanks after the second LF); elsewhere the counts of a line
-// do not wait for the decision before it.
-template <class M>
-__attribute__((target(PTX_WINDOW_TARGET), noinline, cold)) CrDecisions decideCrsOneByOne(uint64_t crs, CrMasks m,
-                                                                                       CrDecisions d) {
-    if (M::kCounted && (m.cr & m.lf >> 1 & m.lf >> 2) != 0) {
-        decideCrs<M, true>(crs, m, d);
-    } else {
-        decideCrs<M, false>(crs, m, d);
-    }
-    return d;
-}
-
 // The bit masks of a window, bit i for byte i of its n bytes (none set past
 // them); lt and hyphen are read only where CRs are judged.
 struct WindowMasks {
@@ -342,6 +326,38 @@ constexpr std::array<uint8_t, 256> makeBeforeBits() {
     return bits;
 }
 inline constexpr std::array<uint8_t, 256> kBeforeBits = makeBeforeBits();
+
+// The CRs of a window that the all-at-once decisions leave, one by one: kept
+// out of line, with the masks it needs made here from the window's own, so
+// that neither it nor they crowd the registers of the windows that never come
+// here. What a decision takes counts only after a CR LF LF (the blanks after
+// the second LF); elsewhere the counts of a line do not wait for the decision
+// before it.
+template <class M>
+__attribute__((target(PTX_WINDOW_TARGET), noinline, cold)) CrDecisions decideCrsOneByOne(
+    uint64_t lf, uint64_t cr, uint64_t tab, uint64_t sp, uint64_t lt, uint64_t hyphen, unsigned n, uint64_t before,
+    uint64_t counted, uint64_t countedAfter, uint64_t pendingCount, uint64_t crs, CrDecisions d) {
+    const CrMasks m{lf,
+                    cr,
+                    lt,
+                    sp,
+                    ~(sp | tab | lf) & _bzhi_u64(~uint64_t{0}, n),
+                    (lf | cr) << 1 | (before >> 1 & 1),
+                    cr << 1 | (before >> 2 & 1),
+                    (sp | hyphen) << 1 | (before >> 3 & 1),
+                    sp | tab,
+                    M::spacesMatter ? sp & ~(sp << 1) : 0,
+                    counted,
+                    countedAfter,
+                    pendingCount,
+                    n};
+    if (M::kCounted && (cr & lf >> 1 & lf >> 2) != 0) {
+        decideCrs<M, true>(crs, m, d);
+    } else {
+        decideCrs<M, false>(crs, m, d);
+    }
+    return d;
+}
 
 // Judges the window of masks m at src (src[0, m.n) are its bytes) with the
 // carry from the windows before it, longRun the number of spaces from which
@@ -417,7 +433,8 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
         if (crs != 0) {
             const bool decided = kTables ? decideTableCrs<M>(crs, masks, d) : decideLineCrs<M>(crs, masks, d);
             if (!decided) [[unlikely]]
-                d = decideCrsOneByOne<M>(crs, masks, d);
+                d = decideCrsOneByOne<M>(lf, cr, tab, sp, m.lt, m.hyphen, n, before, counted, countedAfter,
+                                         carry.pendingCount, crs, d);
         }
         gone = d.gone;
         toSpace = d.toSpace;
