@@ -336,7 +336,9 @@ inline constexpr std::array<uint8_t, 256> kBeforeBits = makeBeforeBits();
 template <class M>
 __attribute__((target(PTX_WINDOW_TARGET), noinline, cold)) CrDecisions decideCrsOneByOne(
     uint64_t lf, uint64_t cr, uint64_t tab, uint64_t sp, uint64_t lt, uint64_t hyphen, unsigned n, uint64_t before,
-    uint64_t counted, uint64_t countedAfter, uint64_t pendingCount, uint64_t crs, CrDecisions d) {
+    uint64_t counted, uint64_t countedAfter, uint64_t pendingCount, uint64_t crs, uint64_t gone, unsigned cut,
+    int lineTabs, uint32_t keptOne) {
+    CrDecisions d{gone, 0, 0, cut, 0, 65, lineTabs, keptOne};
     const CrMasks m{lf,
                     cr,
                     lt,
@@ -434,7 +436,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
             const bool decided = kTables ? decideTableCrs<M>(crs, masks, d) : decideLineCrs<M>(crs, masks, d);
             if (!decided) [[unlikely]]
                 d = decideCrsOneByOne<M>(lf, cr, tab, sp, m.lt, m.hyphen, n, before, counted, countedAfter,
-                                         carry.pendingCount, crs, d);
+                                         carry.pendingCount, crs, gone, cut, carry.tabs, kept == 1 ? 1u : 0u);
         }
         gone = d.gone;
         toSpace = d.toSpace;
