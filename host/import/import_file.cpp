@@ -189,7 +189,8 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
                                             &result.textBytes, prompt_cancelled,
-                                            documents && inputBytes >= kThreadedWriterBytes && prompt == nullptr);
+                                            settings.stagesBesideFilter && documents &&
+                                                inputBytes >= kThreadedWriterBytes && prompt == nullptr);
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);
