@@ -259,10 +259,12 @@ TEST(HostTokens, SameTextWhateverTheBufferSize) {
 }
 
 // A large file is paired and written beside the filter: its document is the
-// one its pieces give, whatever the tokens it comes in, in each view.
+// one its pieces give, whatever the tokens it comes in, in each view, and
+// no text after a zero byte is lost or left behind for a later token.
 TEST(HostImport, ALargeFileIsWrittenAsItsPiecesAre) {
     TempDir d;
-    const std::string piece = read_file(data_file("FASTOPEN.TXT"));
+    const std::string piece =
+        read_file(data_file("FASTOPEN.TXT")) + std::string("zero\0byte\r\n", 11) + std::string(300, 'z') + "\r\n";
     std::string large;
     while (large.size() < (1u << 19)) large += piece;
     const std::size_t copies = large.size() / piece.size();
