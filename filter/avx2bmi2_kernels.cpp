@@ -50,14 +50,15 @@ inline uint64_t load64(const uint8_t* p) {
 
 inline void store64(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-// The six bytes a window is compared with, and the two XORs that turn a CR
-// into a space and a space into a TAB, each in a row of 32. Each compare
+// The six bytes a window is compared with, each in a row of 32, and the
+// XORs that turn a CR into a space and a space into a TAB, by the low half
+// of the byte (the CR's and the space's differ), for a byte shuffle. Each compare
 // reads its row from memory through a pointer the compiler cannot see
 // through: seeing the values, it builds each row again in every window
 // (three instructions), and kept in registers they crowd out the window's
 // masks.
 struct alignas(32) Needles {
-    uint8_t lf[32], cr[32], tab[32], sp[32], lt[32], hyphen[32], crToSpace[32], spaceToTab[32];
+    uint8_t lf[32], cr[32], tab[32], sp[32], lt[32], hyphen[32], flips[32];
 };
 
 constexpr Needles makeNeedles() {
@@ -69,8 +70,11 @@ constexpr Needles makeNeedles() {
         n.sp[i] = SP;
         n.lt[i] = LT;
         n.hyphen[i] = HYPHEN;
-        n.crToSpace[i] = CR ^ SP;
-        n.spaceToTab[i] = SP ^ TAB;
+    }
+    static_assert((CR & 15) != (SP & 15));
+    for (unsigned lane = 0; lane < 32; lane += 16) {
+        n.flips[lane + (CR & 15)] = CR ^ SP;
+        n.flips[lane + (SP & 15)] = SP ^ TAB;
     }
     return n;
 }
@@ -101,16 +105,13 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i byteM
 }
 
 // The 32 bytes with the CRs of toSpace turned into spaces and the spaces of
-// toTab into TABs.
-template <class M>
+// toTab into TABs: the bits of both mark the bytes to change, and what each
+// becomes follows from what it is.
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i changeBytes(__m256i bytes,
                                                                                        uint32_t toSpace,
                                                                                        uint32_t toTab,
                                                                                        const Needles& needles) {
-    __m256i flip = _mm256_and_si256(byteMask(toSpace), row(needles.crToSpace));
-    if constexpr (M::kSpaceTabs) {
-        flip = _mm256_or_si256(flip, _mm256_and_si256(byteMask(toTab), row(needles.spaceToTab)));
-    }
+    const __m256i flip = _mm256_and_si256(byteMask(toSpace | toTab), _mm256_shuffle_epi8(row(needles.flips), bytes));
     return _mm256_xor_si256(bytes, flip);
 }
 
@@ -121,8 +122,8 @@ template <class M>
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writeWindow(
     uint8_t* dst, __m256i lo, __m256i hi, const windows::WindowWrite& w, const Needles& needles) {
     if constexpr (M::kJudgeCR || M::kSpaceTabs) {
-        lo = changeBytes<M>(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab), needles);
-        hi = changeBytes<M>(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32),
+        lo = changeBytes(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab), needles);
+        hi = changeBytes(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32),
                             needles);
     }
     uint8_t* p = dst;
