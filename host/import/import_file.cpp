@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <functional>
 #include <optional>
 
@@ -11,6 +13,7 @@
 #include "encoding/code_page_guess.h"
 #include "import/file_head.h"
 #include "import/file_state.h"
+#include "import/idle_processors.h"
 #include "import/file_name_arrangement.h"
 #include "import/line_end_check.h"
 #include "import/original_text.h"
@@ -42,10 +45,20 @@ FileResult failure(const std::string& message, uint16_t status = 0) {
     return r;
 }
 
-// Files from this size on are paired and written on threads of their own,
-// unless a missing disk may be asked for: the pairing then reads the file
-// only after the filter has.
+// Whether a file's pairing and writing run on threads of their own beside the
+// filter: for a file of kThreadedWriterBytes or more, where processors stand
+// idle for them, unless a missing disk may be asked for (the pairing then
+// reads the file only after the filter has). PLAINTX_THREADS=1 has them for
+// every file, =0 for none.
 constexpr uint64_t kThreadedWriterBytes = 1 << 18;
+
+bool stages_on_threads(const ImportSettings& settings, uint64_t inputBytes, bool prompts, std::size_t threads) {
+    if (prompts) return false;
+    if (const char* env = std::getenv("PLAINTX_THREADS"); env != nullptr && *env != '\0') {
+        return std::string_view(env) == "1";
+    }
+    return settings.stagesBesideFilter && inputBytes >= kThreadedWriterBytes && idle_processors() >= threads;
+}
 
 // Hands every token of an open import to the writer. Returns 0 at the end of
 // the file, else the status of the IT_ERROR that ended it; either way once
@@ -64,7 +77,13 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
                 std::span<const uint8_t>(slot.behind.data(), original->pair(slot.token.payload, slot.behind.data()));
         });
     }
-    stages.emplace_back([&writer](TokenHandoff::Slot& slot) { writer.token(slot.token); });
+    // The last stage clears what the token left in its buffer, so that the
+    // filter's thread gets it back all zero.
+    stages.emplace_back([&writer, wholeStrings](TokenHandoff::Slot& slot) {
+        writer.token(slot.token);
+        if (wholeStrings) std::memset(slot.buffer.data(), 0, slot.dirty);
+        slot.dirty = 0;
+    });
     TokenHandoff handoff(std::move(stages), std::max<std::size_t>(size, PLAINTX_MIN_BUFFER), original != nullptr,
                          threaded);
     // A zero byte of the file ends a string as C reads it, and with it the
@@ -72,36 +91,29 @@ uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size,
     // buffer is all zero before each call and a string read up to its last
     // byte that is not zero. Past that byte a string leaves only zeros, so
     // clearing the bytes up to it is enough; after any other token the whole
-    // buffer is cleared. The tokens format shows the payload exactly as the
-    // contract has a host read it.
+    // buffer is cleared (by the last stage, above). The tokens format shows
+    // the payload exactly as the contract has a host read it.
     for (;;) {
         TokenHandoff::Slot& slot = handoff.next_slot();
         uint8_t* buffer = slot.buffer.data();
-        if (wholeStrings) std::memset(buffer, 0, slot.dirty);
         const uint16_t code = session.next(buffer, size);
         const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer, size)
                                                                 : payload_size(code, buffer, size);
         slot.dirty = code == IT_STRING ? n : size;
         slot.token = Token{code, std::span<const uint8_t>(buffer, n), {}};
-        // The buffer is only read from here on, until the slot comes round
-        // again.
-        handoff.hand_over();
-        if (code == IT_STRING) *textBytes += n;
         uint16_t status = 0;
-        if (code == IT_END_OF_FILE) {
-            handoff.wait_done();
-            return 0;
-        }
         if (code == IT_ERROR) {
             status = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : uint16_t{0};
             // A buffer too small for the status is too small for any token.
             if (status == 0) status = size < PLAINTX_MIN_BUFFER ? uint16_t{PTX_BUFFER_TOO_SMALL} : uint16_t{0xFFFF};
-        } else if (cancelled()) {
-            // Cancelled while the disk was asked for, though the read that
-            // followed found it back.
-            status = PTX_CANCELLED;
         }
-        if (status != 0) {
+        // The slot is the stages' from here on, until it comes round again.
+        handoff.hand_over();
+        if (code == IT_STRING) *textBytes += n;
+        // Cancelled while the disk was asked for, though the read that
+        // followed found it back.
+        if (status == 0 && code != IT_END_OF_FILE && cancelled()) status = PTX_CANCELLED;
+        if (code == IT_END_OF_FILE || status != 0) {
             handoff.wait_done();
             return status;
         }
@@ -190,7 +202,8 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
                                             &result.textBytes, prompt_cancelled,
-                                            documents && inputBytes >= kThreadedWriterBytes && prompt == nullptr);
+                                            documents && stages_on_threads(settings, inputBytes, prompt != nullptr,
+                                                                           original ? 2 : 1));
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);
