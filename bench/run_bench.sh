@@ -132,19 +132,32 @@ run() {
   rm -f "$rssf"
 }
 
-# best FILE CMD... : the best wall time of $runs runs as mbs (MB/s), and the
-# largest peak memory seen as rss_kb.
-best() {
-  local f=$1 b="" m=0 i n
+# turns FILE CMD... : runs each command (one string each) $runs times, taking
+# turns, so that a burst of load on the shared machine falls on all of them
+# rather than on whichever ran during it; sets turn_mbs[i] (MB/s of the best
+# wall time of the i-th command) and turn_rss[i] (its largest peak memory).
+turns() {
+  local f=$1 i j c n
+  shift
   n=$(stat -c %s "$f")
+  local -a fastest=()
+  turn_mbs=()
+  turn_rss=()
   for ((i = 0; i < runs; i++)); do
-    run "$@"
-    if [[ -z "$b" ]] || awk -v x="$secs" -v y="$b" 'BEGIN { exit !(x < y) }'; then b=$secs; fi
-    (( rss_kb > m )) && m=$rss_kb
+    j=0
+    for c in "$@"; do
+      # shellcheck disable=SC2086
+      run "$f" $c
+      if [[ -z "${fastest[j]:-}" ]] || awk -v x="$secs" -v y="${fastest[j]}" 'BEGIN { exit !(x < y) }'; then
+        fastest[j]=$secs
+      fi
+      (( rss_kb > ${turn_rss[j]:-0} )) && turn_rss[j]=$rss_kb
+      j=$((j + 1))
+    done
   done
-  mbs=$(awk -v n="$n" -v s="$b" 'BEGIN { printf "%.0f", n / s / 1e6 }')
-  best_secs=$b
-  rss_kb=$m
+  for ((j = 0; j < $#; j++)); do
+    turn_mbs[j]=$(awk -v n="$n" -v s="${fastest[j]}" 'BEGIN { printf "%.0f", n / s / 1e6 }')
+  done
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -195,14 +208,16 @@ for w in generated real; do
   throughput+="|---|---:|---:|---:|---:|---:|"$'\n'
   slowest_ratio[$w]=99
   for o in "${option_sets[@]}"; do
-    # shellcheck disable=SC2046
-    best "$f" $(cmd_of iconv "$f" "")
-    ic=$mbs
+    turns "$f" "$(cmd_of iconv "$f" "")" "$(cmd_of filter "$f" "$o")" \
+      "$(cmd_of rtf "$f" "$o")" "$(cmd_of text "$f" "$o")"
+    ic=${turn_mbs[0]}
     row="| $(label "$o") | $ic |"
     peak=0
+    j=0
     for k in "${kinds[@]}"; do
-      # shellcheck disable=SC2046
-      best "$f" $(cmd_of "$k" "$f" "$o")
+      j=$((j + 1))
+      mbs=${turn_mbs[j]}
+      rss_kb=${turn_rss[j]}
       r=$(ratio "$mbs" "$ic")
       (( rss_kb > peak )) && peak=$rss_kb
       mark=""
@@ -262,11 +277,9 @@ extras="| workload | command | MB/s | iconv MB/s | ratio to iconv | target |"$'\
 for w in generated real; do
   f=$(workload "$w" "$size")
   for k in rtf text; do
-    # shellcheck disable=SC2046
-    best "$f" $(cmd_of iconv "$f" "")
-    ic=$mbs
-    # shellcheck disable=SC2046
-    best "$f" $(cmd_of "$k" "$f" "--reflow")
+    turns "$f" "$(cmd_of iconv "$f" "")" "$(cmd_of "$k" "$f" "--reflow")"
+    ic=${turn_mbs[0]}
+    mbs=${turn_mbs[1]}
     r=$(ratio "$mbs" "$ic")
     v="met"
     if [[ $(at_least "$r" 2.5) -eq 0 ]]; then v="**missed**"; fail=1; misses+=("$w, --reflow, $k: ${r}x (target 2.5x)"); fi
@@ -276,16 +289,20 @@ done
 echo "== reflow: done" >&2
 
 # A cost is the ratio of the two best wall times, not of their MB/s: the
-# LF-only copy holds the same text in fewer bytes.
+# LF-only copy holds the same text in fewer bytes. The two commands take
+# turns, so that a burst of load on the shared machine falls on both rather
+# than on whichever ran during it.
 cost="| what | workload, command | without ms | with ms | cost | target |"$'\n|---|---|---:|---:|---:|---|\n'
 cost_row() {  # cost_row WHAT DESCRIPTION FILE_WITHOUT ARGS_WITHOUT FILE_WITH ARGS_WITH
-  local what=$1 desc=$2 f0=$3 a0=$4 f1=$5 a1=$6 t0 t1 m0 m1 c v
-  # shellcheck disable=SC2086
-  best "$f0" $plaintx import "$f0" $a0
-  t0=$best_secs
-  # shellcheck disable=SC2086
-  best "$f1" $plaintx import "$f1" $a1
-  t1=$best_secs
+  local what=$1 desc=$2 f0=$3 a0=$4 f1=$5 a1=$6 t0="" t1="" m0 m1 c v i
+  for ((i = 0; i < runs; i++)); do
+    # shellcheck disable=SC2086
+    run "$f0" $plaintx import "$f0" $a0
+    if [[ -z "$t0" ]] || awk -v x="$secs" -v y="$t0" 'BEGIN { exit !(x < y) }'; then t0=$secs; fi
+    # shellcheck disable=SC2086
+    run "$f1" $plaintx import "$f1" $a1
+    if [[ -z "$t1" ]] || awk -v x="$secs" -v y="$t1" 'BEGIN { exit !(x < y) }'; then t1=$secs; fi
+  done
   m0=$(awk -v s="$t0" 'BEGIN { printf "%.0f", s * 1000 }')
   m1=$(awk -v s="$t1" 'BEGIN { printf "%.0f", s * 1000 }')
   c=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.0f", (b / a - 1) * 100 }')
@@ -389,7 +406,7 @@ report() {
   echo "seed 1); \`real\`, the $real_files CR LF files of the corpus concatenated and repeated, with"
   echo "Ctrl-Z and zero bytes removed."
   echo
-  echo "## Throughput, every option set (best of $runs; each row has its own iconv run)"
+  echo "## Throughput, every option set (best of $runs; each row has its own iconv runs, taking turns with its commands)"
   echo
   echo "Targets: the filter alone (\`import --discard\`) at least 3x \`iconv -f CP437 -t UTF-8\`;"
   echo "\`import\` to RTF and to text (\`-o -\`) at least 2.5x."

@@ -50,11 +50,29 @@ inline uint64_t load64(const uint8_t* p) {
 
 inline void store64(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-// The bytes among lo and hi (64 bytes, lo first) equal to byte, bit i for
-// byte i.
+// The six bytes a window is compared with, and the two XORs that turn a CR
+// into a space and a space into a TAB, each in all 32 bytes of a
+// register. Made once before the windows and hidden from the compiler, which
+// would otherwise build each again in every window (three instructions each)
+// rather than keep it in a register or read it back from the stack.
+struct Needles {
+    __m256i lf, cr, tab, sp, lt, hyphen, crToSpace, spaceToTab;
+};
+
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline Needles makeNeedles() {
+    Needles n{_mm256_set1_epi8(static_cast<char>(LF)),  _mm256_set1_epi8(static_cast<char>(CR)),
+              _mm256_set1_epi8(static_cast<char>(TAB)), _mm256_set1_epi8(static_cast<char>(SP)),
+              _mm256_set1_epi8(static_cast<char>(LT)),  _mm256_set1_epi8(static_cast<char>(HYPHEN)),
+              _mm256_set1_epi8(static_cast<char>(CR ^ SP)), _mm256_set1_epi8(static_cast<char>(SP ^ TAB))};
+    asm("" : "+x"(n.lf), "+x"(n.cr), "+x"(n.tab), "+x"(n.sp), "+x"(n.lt), "+x"(n.hyphen), "+x"(n.crToSpace),
+        "+x"(n.spaceToTab));
+    return n;
+}
+
+// The bytes among lo and hi (64 bytes, lo first) equal to those of v, bit i
+// for byte i.
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline uint64_t bitsOf(__m256i lo, __m256i hi,
-                                                                                    uint8_t byte) {
-    const __m256i v = _mm256_set1_epi8(static_cast<char>(byte));
+                                                                                    __m256i v) {
     const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)));
     const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)));
     return low | static_cast<uint64_t>(high) << 32;
@@ -75,11 +93,11 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i byteM
 template <class M>
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i changeBytes(__m256i bytes,
                                                                                        uint32_t toSpace,
-                                                                                       uint32_t toTab) {
-    __m256i flip = _mm256_and_si256(byteMask(toSpace), _mm256_set1_epi8(static_cast<char>(CR ^ SP)));
+                                                                                       uint32_t toTab,
+                                                                                       const Needles& needles) {
+    __m256i flip = _mm256_and_si256(byteMask(toSpace), needles.crToSpace);
     if constexpr (M::kSpaceTabs) {
-        flip = _mm256_or_si256(flip,
-                               _mm256_and_si256(byteMask(toTab), _mm256_set1_epi8(static_cast<char>(SP ^ TAB))));
+        flip = _mm256_or_si256(flip, _mm256_and_si256(byteMask(toTab), needles.spaceToTab));
     }
     return _mm256_xor_si256(bytes, flip);
 }
@@ -89,10 +107,11 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i chang
 // and never past dst + 64.
 template <class M>
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writeWindow(
-    uint8_t* dst, __m256i lo, __m256i hi, const windows::WindowWrite& w) {
+    uint8_t* dst, __m256i lo, __m256i hi, const windows::WindowWrite& w, const Needles& needles) {
     if constexpr (M::kJudgeCR || M::kSpaceTabs) {
-        lo = changeBytes<M>(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab));
-        hi = changeBytes<M>(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32));
+        lo = changeBytes<M>(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab), needles);
+        hi = changeBytes<M>(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32),
+                            needles);
     }
     uint8_t* p = dst;
     for (unsigned half = 0; half < 2; ++half) {
@@ -143,7 +162,7 @@ struct MarkedScanAvx2Bmi2 {
     // the window cannot be taken at all.
     template <class M, bool kLast>
     __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) static inline bool takeWindow(
-        Progress& g, const uint8_t* first, const uint8_t* srcEnd, unsigned longRun) {
+        Progress& g, const uint8_t* first, const uint8_t* srcEnd, unsigned longRun, const Needles& needles) {
         // A space that goes on a run of the loop's is the loop's.
         if (M::spacesMatter && g.carry.lastChar == SP && *g.src == SP) return false;
         unsigned n = 64;
@@ -164,13 +183,13 @@ struct MarkedScanAvx2Bmi2 {
         const __m256i lo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
         const __m256i hi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
         windows::WindowMasks masks{};
-        masks.lf = bitsOf(lo, hi, LF) >> skip;
-        masks.cr = bitsOf(lo, hi, CR) >> skip;
-        masks.tab = bitsOf(lo, hi, TAB) >> skip;
-        masks.sp = bitsOf(lo, hi, SP) >> skip;
+        masks.lf = bitsOf(lo, hi, needles.lf) >> skip;
+        masks.cr = bitsOf(lo, hi, needles.cr) >> skip;
+        masks.tab = bitsOf(lo, hi, needles.tab) >> skip;
+        masks.sp = bitsOf(lo, hi, needles.sp) >> skip;
         if constexpr (M::kJudgeCR) {
-            masks.lt = bitsOf(lo, hi, LT) >> skip;
-            masks.hyphen = bitsOf(lo, hi, HYPHEN) >> skip;
+            masks.lt = bitsOf(lo, hi, needles.lt) >> skip;
+            masks.hyphen = bitsOf(lo, hi, needles.hyphen) >> skip;
         }
         masks.n = n;
         windows::WindowWrite w;
@@ -192,7 +211,7 @@ struct MarkedScanAvx2Bmi2 {
             // stay past its text.
             g.held = (g.held >> (8 * written)) | (written > 0 ? load64(g.lpBuf + 8) << (64 - 8 * written) : 0);
         }
-        writeWindow<M>(g.lpBuf, lo, hi, w);
+        writeWindow<M>(g.lpBuf, lo, hi, w, needles);
         g.src += w.cut;
         g.lpBuf += written;
         return true;
@@ -216,16 +235,17 @@ struct MarkedScanAvx2Bmi2 {
         Progress g{srcRef, lpBufRef, {b.lastChar, b.tabsThisLine, b.keptLastCR, b.threeSpaces == 1 ? 1u : 0u}, 0,
                    false};
         const unsigned longRun = threshold > 0 ? static_cast<unsigned>(threshold) : 1;
+        const Needles needles = makeNeedles();
         bool stopped = false;
         while (srcEnd - g.src >= 64 && lpEnd - g.lpBuf >= kWindowRoom) {
-            if (!takeWindow<M, false>(g, first, srcEnd, longRun)) {
+            if (!takeWindow<M, false>(g, first, srcEnd, longRun, needles)) {
                 stopped = true;
                 break;
             }
         }
         if (!stopped) {
             while (g.src < srcEnd && lpEnd - g.lpBuf >= kWindowRoom) {
-                if (!takeWindow<M, true>(g, first, srcEnd, longRun)) break;
+                if (!takeWindow<M, true>(g, first, srcEnd, longRun, needles)) break;
             }
         }
         if (g.took) {

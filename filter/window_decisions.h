@@ -327,6 +327,40 @@ constexpr std::array<uint8_t, 256> makeBeforeBits() {
 }
 inline constexpr std::array<uint8_t, 256> kBeforeBits = makeBeforeBits();
 
+// The CRs of a window that the all-at-once decisions leave, one by one: kept
+// out of line, with the masks it needs made here from the window's own, so
+// that neither it nor they crowd the registers of the windows that never come
+// here. What a decision takes counts only after a CR LF LF (the blanks after
+// the second LF); elsewhere the counts of a line do not wait for the decision
+// before it.
+template <class M>
+__attribute__((target(PTX_WINDOW_TARGET), noinline, cold)) CrDecisions decideCrsOneByOne(
+    uint64_t lf, uint64_t cr, uint64_t tab, uint64_t sp, uint64_t lt, uint64_t hyphen, unsigned n, uint64_t before,
+    uint64_t counted, uint64_t countedAfter, uint64_t pendingCount, uint64_t crs, uint64_t gone, unsigned cut,
+    int lineTabs, uint32_t keptOne) {
+    CrDecisions d{gone, 0, 0, cut, 0, 65, lineTabs, keptOne};
+    const CrMasks m{lf,
+                    cr,
+                    lt,
+                    sp,
+                    ~(sp | tab | lf) & _bzhi_u64(~uint64_t{0}, n),
+                    (lf | cr) << 1 | (before >> 1 & 1),
+                    cr << 1 | (before >> 2 & 1),
+                    (sp | hyphen) << 1 | (before >> 3 & 1),
+                    sp | tab,
+                    M::spacesMatter ? sp & ~(sp << 1) : 0,
+                    counted,
+                    countedAfter,
+                    pendingCount,
+                    n};
+    if (M::kCounted && (cr & lf >> 1 & lf >> 2) != 0) {
+        decideCrs<M, true>(crs, m, d);
+    } else {
+        decideCrs<M, false>(crs, m, d);
+    }
+    return d;
+}
+
 // Judges the window of masks m at src (src[0, m.n) are its bytes) with the
 // carry from the windows before it, longRun the number of spaces from which
 // a run becomes a tab. Returns false, having changed nothing, where no byte
@@ -398,15 +432,11 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
         const CrMasks masks{lf, cr, m.lt, sp, indents, emptyBefore, crBefore, softBefore, keepsLine,
                             runStart, counted, countedAfter, carry.pendingCount, n};
         const uint64_t crs = cr & _bzhi_u64(kAll, cut);
-        // What a decision takes counts only after a CR LF LF (the
-        // blanks after the second LF); elsewhere the counts of a
-        // line do not wait for the decision before it.
-        if (kTables && crs != 0 && decideTableCrs<M>(crs, masks, d)) {
-        } else if (!kTables && crs != 0 && decideLineCrs<M>(crs, masks, d)) {
-        } else if (kTables && (cr & lf >> 1 & lf >> 2) != 0) {
-            decideCrs<M, true>(crs, masks, d);
-        } else {
-            decideCrs<M, false>(crs, masks, d);
+        if (crs != 0) {
+            const bool decided = kTables ? decideTableCrs<M>(crs, masks, d) : decideLineCrs<M>(crs, masks, d);
+            if (!decided) [[unlikely]]
+                d = decideCrsOneByOne<M>(lf, cr, tab, sp, m.lt, m.hyphen, n, before, counted, countedAfter,
+                                         carry.pendingCount, crs, gone, cut, carry.tabs, kept == 1 ? 1u : 0u);
         }
         gone = d.gone;
         toSpace = d.toSpace;

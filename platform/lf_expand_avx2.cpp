@@ -3,8 +3,8 @@
 // CR of each lone LF and, behind it, the 32 file bytes from the LF on: the
 // bytes after a lone LF move up one place, as far as the half's end. The
 // work follows the lone LFs found rather than each 8 bytes, and the usual
-// one or two a step take no branch, so lines of any length cost about the
-// same. The last view bytes of a call, where a whole store would pass the
+// one to three a step take no branch, so lines of any length cost about
+// the same. The last view bytes of a call, where a whole store would pass the
 // room, are made the same way in a buffer of their own and copied.
 #include "lf_expand_avx2.h"
 
@@ -31,7 +31,7 @@ constexpr uint8_t kLf = 0x0A;
 constexpr std::size_t kStep = 64;
 constexpr std::size_t kReadAhead = kStep + 32 + 4;
 constexpr std::size_t kWriteAhead = 2 * kStep + 32;
-constexpr std::size_t kPastView = 34;
+constexpr std::size_t kPastView = 35;  // a missing third LF: its CR and move
 static_assert(kReadAhead - kStep >= kPastView);
 
 // The lone LFs of the 32 bytes v at p, p[-1] being the byte before them.
@@ -69,9 +69,11 @@ PTX_LF_AVX2 inline void make_cr(const uint8_t* raw, uint8_t* out, std::size_t j,
 
 // One step: each half of the 64 file bytes stored where it lands, then, in
 // order, the CR of each lone LF with the bytes up to the half's end moved
-// behind it. The first two lone LFs cost no branch, being written whether
+// behind it. The first three lone LFs cost no branch, being written whether
 // or not the step has them (a missing one writes past the step's view
 // bytes, where the next step writes again); a step with more takes a loop.
+// Text lines are short enough that one 64-byte step in six has a third, and
+// the mispredicted loop it took cost more than the always-written move.
 PTX_LF_AVX2 inline Cursor step(const uint8_t* raw, uint8_t* out, Cursor c, uint32_t low) {
     const uint8_t* const r = raw + c.i;
     uint8_t* const o = out + c.len;
@@ -87,8 +89,10 @@ PTX_LF_AVX2 inline Cursor step(const uint8_t* raw, uint8_t* out, Cursor c, uint3
     lone = _blsr_u64(lone);
     make_cr(r, o, static_cast<std::size_t>(_tzcnt_u64(lone)), 1);
     lone = _blsr_u64(lone);
+    make_cr(r, o, static_cast<std::size_t>(_tzcnt_u64(lone)), 2);
+    lone = _blsr_u64(lone);
     if (__builtin_expect(lone != 0, 0)) {
-        for (std::size_t k = 2; lone != 0; lone = _blsr_u64(lone), ++k) {
+        for (std::size_t k = 3; lone != 0; lone = _blsr_u64(lone), ++k) {
             make_cr(r, o, static_cast<std::size_t>(_tzcnt_u64(lone)), k);
         }
     }
@@ -114,7 +118,10 @@ PTX_LF_AVX2 Cursor expand_steps(const uint8_t* raw, uint8_t* out, Cursor c, std:
 
 // The view bytes left to make when fewer than kWriteAhead fit, or the file
 // bytes left when fewer than kReadAhead remain: the same steps into a buffer
-// of their own, as many of their bytes copied as fit.
+// of their own, as many of their bytes copied as fit. Only the step in which
+// the file bytes or the room run out is looked at LF by LF, to find where
+// its view bytes stop: the last bytes of every read cost a step or two, not
+// a count of all of them.
 PTX_LF_AVX2 LfExpanded expand_last(const uint8_t* raw, std::size_t avail, uint8_t* out,
                                    std::size_t room, std::size_t i, std::size_t len, bool afterCr) {
     const bool crBefore = i > 0 ? raw[i - 1] == kCr : afterCr;
@@ -137,33 +144,40 @@ PTX_LF_AVX2 LfExpanded expand_last(const uint8_t* raw, std::size_t avail, uint8_
         src = copy + 1;
     }
     alignas(32) uint8_t made[kMost + kWriteAhead];
-    expand_steps(src, made, Cursor{}, use, left, false, false);
-
-    // Where the CRs of src[0, use) fall among the view bytes: the k-th lone
-    // LF, at src[j], has its CR at view place j + k.
-    std::size_t lone = 0;
-    std::size_t crs = 0;  // CRs before view place `left`
-    bool half = false;    // the CR at the last place that fits
-    for (std::size_t t = 0; t < use; t += 32) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + t));
-        uint32_t m = lone_lfs(src + t, v);
-        if (use - t < 32) m = _bzhi_u32(m, static_cast<unsigned>(use - t));
-        for (; m != 0; m = _blsr_u32(m), ++lone) {
-            const std::size_t place = t + _tzcnt_u32(m) + lone;
-            if (place < left) ++crs;
-            if (place == left - 1) half = true;
+    Cursor c;
+    for (;;) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c.i));
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + c.i + 32));
+        const uint32_t low = lone_lfs(src + c.i, v);
+        const uint64_t lone = low | (static_cast<uint64_t>(lone_lfs(src + c.i + 32, w)) << 32);
+        // This step's share of src[0, use) and of its view.
+        const std::size_t fileLeft = use - c.i;
+        const uint64_t mine = fileLeft < kStep ? _bzhi_u64(lone, static_cast<unsigned>(fileLeft)) : lone;
+        const std::size_t viewEnd =
+            c.len + (fileLeft < kStep ? fileLeft : kStep) + static_cast<std::size_t>(_mm_popcnt_u64(mine));
+        const Cursor at = c;
+        c = step(src, made, c, low);
+        if (viewEnd <= left) {
+            if (fileLeft > kStep) continue;
+            std::memcpy(out + len, made, viewEnd);
+            return {i + use, len + viewEnd, src[use - 1] == kCr, false};
         }
+        // The room ends among this step's view bytes: the file bytes among
+        // those that fit, and the LF of a CR that is the last of them. The
+        // k-th lone LF of the step, at its file byte j, has its CR at j + k.
+        const std::size_t fit = left - at.len;
+        std::size_t crs = 0;
+        bool half = false;
+        for (uint64_t m = mine; m != 0; m = _blsr_u64(m)) {
+            const std::size_t place = static_cast<std::size_t>(_tzcnt_u64(m)) + crs;
+            if (place >= fit) break;
+            ++crs;
+            half = place == fit - 1;
+        }
+        std::memcpy(out + len, made, left);
+        const std::size_t taken = at.i + fit - crs + (half ? 1 : 0);
+        return {i + taken, room, !half && src[taken - 1] == kCr, half};
     }
-    const std::size_t viewed = use + lone;  // the view of src[0, use)
-    if (viewed <= left) {
-        std::memcpy(out + len, made, viewed);
-        return {i + use, len + viewed, src[use - 1] == kCr, false};
-    }
-    // The room ends first: the file bytes among its view bytes, and the LF
-    // of a CR that is the last of them.
-    std::memcpy(out + len, made, left);
-    const std::size_t taken = left - crs + (half ? 1 : 0);
-    return {i + taken, room, !half && src[taken - 1] == kCr, half};
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "import/file_name_arrangement.h"
 #include "import/line_end_check.h"
 #include "import/original_text.h"
+#include "import/token_handoff.h"
 #include "module/line_end_view.h"
 #include "module/import_session.h"
 #include "reflow/reflow_writer.h"
@@ -41,44 +42,68 @@ FileResult failure(const std::string& message, uint16_t status = 0) {
     return r;
 }
 
+// Files from this size on are paired and written on threads of their own,
+// unless a missing disk may be asked for: the pairing then reads the file
+// only after the filter has.
+constexpr uint64_t kThreadedWriterBytes = 1 << 18;
+
 // Hands every token of an open import to the writer. Returns 0 at the end of
-// the file, else the status of the IT_ERROR that ended it.
+// the file, else the status of the IT_ERROR that ended it; either way once
+// the writer has written every token.
 // With the file's own bytes read alongside (original), each string carries
 // the bytes behind its text.
 uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size, bool wholeStrings,
-                     OriginalText* original, uint64_t* textBytes, const std::function<bool()>& cancelled) {
-    std::vector<uint8_t> buffer(std::max<std::size_t>(size, PLAINTX_MIN_BUFFER));
-    std::vector<uint8_t> behind(original != nullptr ? buffer.size() : 0);
+                     OriginalText* original, uint64_t* textBytes, const std::function<bool()>& cancelled,
+                     bool threaded) {
+    // The pairing and the writing go on beside the filter.
+    std::vector<TokenHandoff::Stage> stages;
+    if (original != nullptr) {
+        stages.emplace_back([original](TokenHandoff::Slot& slot) {
+            if (slot.token.code != IT_STRING) return;
+            slot.token.original =
+                std::span<const uint8_t>(slot.behind.data(), original->pair(slot.token.payload, slot.behind.data()));
+        });
+    }
+    // The last stage clears what the token left in its buffer, so that the
+    // filter's thread gets it back all zero.
+    stages.emplace_back([&writer, wholeStrings](TokenHandoff::Slot& slot) {
+        writer.token(slot.token);
+        if (wholeStrings) std::memset(slot.buffer.data(), 0, slot.dirty);
+        slot.dirty = 0;
+    });
+    TokenHandoff handoff(std::move(stages), std::max<std::size_t>(size, PLAINTX_MIN_BUFFER), original != nullptr,
+                         threaded);
     // A zero byte of the file ends a string as C reads it, and with it the
     // rest of the token's text. A document must not lose that text, so the
     // buffer is all zero before each call and a string read up to its last
     // byte that is not zero. Past that byte a string leaves only zeros, so
     // clearing the bytes up to it is enough; after any other token the whole
-    // buffer is cleared. The tokens format shows the payload exactly as the
-    // contract has a host read it.
-    std::size_t dirty = 0;  // buffer[dirty, size) is all zero
+    // buffer is cleared (by the last stage, above). The tokens format shows
+    // the payload exactly as the contract has a host read it.
     for (;;) {
-        if (wholeStrings) std::memset(buffer.data(), 0, dirty);
-        const uint16_t code = session.next(buffer.data(), size);
-        const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer.data(), size)
-                                                                : payload_size(code, buffer.data(), size);
-        dirty = code == IT_STRING ? n : size;
-        Token token{code, std::span<const uint8_t>(buffer.data(), n), {}};
-        if (code == IT_STRING && original != nullptr) {
-            token.original = std::span<const uint8_t>(behind.data(), original->pair(token.payload, behind.data()));
-        }
-        writer.token(token);
-        if (code == IT_STRING) *textBytes += n;
-        if (code == IT_END_OF_FILE) return 0;
+        TokenHandoff::Slot& slot = handoff.next_slot();
+        uint8_t* buffer = slot.buffer.data();
+        const uint16_t code = session.next(buffer, size);
+        const std::size_t n = wholeStrings && code == IT_STRING ? string_extent(buffer, size)
+                                                                : payload_size(code, buffer, size);
+        slot.dirty = code == IT_STRING ? n : size;
+        slot.token = Token{code, std::span<const uint8_t>(buffer, n), {}};
+        uint16_t status = 0;
         if (code == IT_ERROR) {
-            const auto status = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : uint16_t{0};
-            if (status != 0) return status;
+            status = n >= 2 ? static_cast<uint16_t>(buffer[0] | (buffer[1] << 8)) : uint16_t{0};
             // A buffer too small for the status is too small for any token.
-            return size < PLAINTX_MIN_BUFFER ? uint16_t{PTX_BUFFER_TOO_SMALL} : uint16_t{0xFFFF};
+            if (status == 0) status = size < PLAINTX_MIN_BUFFER ? uint16_t{PTX_BUFFER_TOO_SMALL} : uint16_t{0xFFFF};
         }
+        // The slot is the stages' from here on, until it comes round again.
+        handoff.hand_over();
+        if (code == IT_STRING) *textBytes += n;
         // Cancelled while the disk was asked for, though the read that
         // followed found it back.
-        if (cancelled()) return PTX_CANCELLED;
+        if (status == 0 && code != IT_END_OF_FILE && cancelled()) status = PTX_CANCELLED;
+        if (code == IT_END_OF_FILE || status != 0) {
+            handoff.wait_done();
+            return status;
+        }
     }
 }
 
@@ -163,7 +188,8 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView);
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
-                                            &result.textBytes, prompt_cancelled);
+                                            &result.textBytes, prompt_cancelled,
+                                            documents && inputBytes >= kThreadedWriterBytes && prompt == nullptr);
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);

@@ -77,7 +77,7 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
 
 }  // namespace
 
-ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
+ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, unsigned measurers)
     : inner_(inner),
       engine_(*this),
       ansiForms_(utf8_forms(engine_table(encoding.ansiCodePage))),
@@ -87,14 +87,25 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding)
                                                         : byte_characters(engine_table(encoding.fileCodePage))),
       utf8File_(encoding.fileCodePage == kUtf8CodePage),
       out_(std::make_unique<uint8_t[]>(kOutCapacity)),
-      outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)) {
+      outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)),
+      pipeline_(std::make_unique<BatchPipeline>([this](LineBatch& b, std::size_t from) { measure(b, from); },
+                                                [this](LineBatch& b, std::size_t from) { push(b, from); },
+                                                measurers)) {
+    // The measure's kernel is chosen before any thread measures.
+    line_mask_kernel();
     // Reflowed documents mix flowing and laid-out paragraphs.
     inner_.paragraph_layout(layout_);
 }
 
 void ReflowWriter::token(const Token& token) {
     if (token.code != IT_STRING) {
-        if (token.code == IT_END_OF_FILE) end_text();
+        // The writer gets the token where it stands among the lines: after
+        // every line end before it has reached the engine.
+        if (token.code == IT_END_OF_FILE) {
+            end_text();
+        } else if (!ended_) {
+            pipeline_->catch_up();
+        }
         inner_.token(token);
         return;
     }
@@ -103,7 +114,8 @@ void ReflowWriter::token(const Token& token) {
     std::size_t i = 0;
     while (i < n) {
         // The rest of the line in this string, up to the room left in a line.
-        const std::size_t room = ReflowEngine::kMaxLineBytes - current_.size();
+        const std::size_t have = pipeline_->filling().text.size() - cut_.text;
+        const std::size_t room = ReflowEngine::kMaxLineBytes - have;
         const std::size_t span = std::min(n - i, room);
         const auto* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', span));
         const std::size_t run = cr != nullptr ? static_cast<std::size_t>(cr - (p + i)) : span;
@@ -112,54 +124,52 @@ void ReflowWriter::token(const Token& token) {
         if (cr != nullptr) {
             end_line(false);
             ++i;
-        } else if (current_.size() >= ReflowEngine::kMaxLineBytes) {
+        } else if (have + run >= ReflowEngine::kMaxLineBytes) {
             end_line(true);
         }
     }
-    source_ = nullptr;  // the token's bytes are gone after it
 }
 
 void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (n == 0) return;
+    LineBatch& b = pipeline_->filling();
     const uint8_t* p = token.payload.data() + at;
-    current_.append(reinterpret_cast<const char*>(p), n);
+    b.text.insert(b.text.end(), p, p + n);
     // The engine reads the file's own character where it is known (a box is
     // a box), else the filter's ANSI form of it. A zero byte is padding,
     // nothing to read.
     const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
-    currentOriginal_.append(reinterpret_cast<const char*>(o), known);
-    if (known < n) currentKnown_ = false;
+    b.original.insert(b.original.end(), o, o + known);
+    if (known < n) cut_.known = false;
     // While the whole line comes from one source, the engine measures it
-    // from that source's bytes at its end.
-    if (plain_ != Plain::No) {
-        const Plain kind = known == n ? Plain::File : known == 0 ? Plain::Filter : Plain::No;
-        if (kind != Plain::No && (plain_ == Plain::Empty || plain_ == kind)) {
-            // A line that is one run of a token is measured from the token's
-            // bytes, which are in the cache and settled, not from the copy
-            // just made of them.
-            source_ = plain_ == Plain::Empty ? (kind == Plain::File ? o : p) : nullptr;
-            plain_ = kind;
+    // from that source's bytes.
+    if (cut_.source != LineSource::Converted) {
+        const LineSource kind = known == n ? LineSource::File : known == 0 ? LineSource::Filter : LineSource::Converted;
+        if (kind != LineSource::Converted && (cut_.source == LineSource::Empty || cut_.source == kind)) {
+            cut_.source = kind;
             return;
         }
         // The line so far is converted; the rest follows it run by run.
-        utf8_.clear();
-        if (plain_ == Plain::File) {
-            const auto* f = reinterpret_cast<const uint8_t*>(currentOriginal_.data());
-            const std::size_t before = currentOriginal_.size() - known;
-            append_converted(f, before, f, before);
-        } else if (plain_ == Plain::Filter) {
-            append_converted(nullptr, 0, reinterpret_cast<const uint8_t*>(current_.data()), current_.size() - n);
+        b.utf8.resize(cut_.utf8);
+        if (cut_.source == LineSource::File) {
+            const uint8_t* f = b.original.data() + cut_.original;
+            const std::size_t before = b.original.size() - cut_.original - known;
+            append_converted(b.utf8, f, before, f, before);
+        } else if (cut_.source == LineSource::Filter) {
+            append_converted(b.utf8, nullptr, 0, b.text.data() + cut_.text, b.text.size() - cut_.text - n);
         }
-        plain_ = Plain::No;
+        cut_.source = LineSource::Converted;
     }
-    append_converted(o, known, p, n);
+    append_converted(b.utf8, o, known, p, n);
 }
 
-void ReflowWriter::append_converted(const uint8_t* o, std::size_t known, const uint8_t* p, std::size_t n) {
-    const std::size_t old = utf8_.size();
-    utf8_.resize(old + 4 * n);
-    char* w = utf8_.data() + old;
+void ReflowWriter::append_converted(std::vector<uint8_t>& out, const uint8_t* o, std::size_t known,
+                                    const uint8_t* p, std::size_t n) const {
+    const std::size_t old = out.size();
+    out.resize(old + 4 * n);
+    uint8_t* const start = out.data() + old;
+    uint8_t* w = start;
     std::size_t k = 0;
     // Eight bytes at a time while they are ASCII without a zero byte: the
     // same characters in every code page, and in UTF-8.
@@ -178,17 +188,17 @@ void ReflowWriter::append_converted(const uint8_t* o, std::size_t known, const u
         const bool fromFile = k < known;
         const uint8_t b = fromFile ? o[k] : p[k];
         if (b - 1u < 0x7Fu) {  // 1 to 127: ASCII, the same in every code page
-            *w++ = static_cast<char>(b);
+            *w++ = b;
         } else if (b == 0) {
             // padding: nothing to read
         } else if (fromFile && utf8File_) {
-            *w++ = static_cast<char>(b);
+            *w++ = b;
         } else {
             const Utf8Form& f = (fromFile ? fileForms_ : ansiForms_)[b];
-            for (uint8_t j = 0; j < f.len; ++j) *w++ = f.bytes[j];
+            for (uint8_t j = 0; j < f.len; ++j) *w++ = static_cast<uint8_t>(f.bytes[j]);
         }
     }
-    utf8_.resize(static_cast<std::size_t>(w - utf8_.data()));
+    out.resize(old + static_cast<std::size_t>(w - start));
 }
 
 void ReflowWriter::finish() {
@@ -199,54 +209,80 @@ void ReflowWriter::finish() {
 void ReflowWriter::end_text() {
     if (ended_) return;
     ended_ = true;
-    if (!current_.empty()) {
+    pipeline_->catch_up();  // no thread reads what follows while it changes
+    if (pipeline_->filling().text.size() > cut_.text) {
         unterminated_ = true;  // the file's last line has no line end of its own
         end_line(false);
     }
+    pipeline_->catch_up();
     engine_.finish();
     end_block();
     flush_out();
 }
 
 void ReflowWriter::end_line(bool continued) {
-    const std::size_t n = rawPushSlot_;
-    rawPushSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
-    std::string& slot = raw_[n];
-    slot.swap(current_);
-    current_.clear();
-    rawOriginal_[n].swap(currentOriginal_);
-    currentOriginal_.clear();
-    rawKnown_[n] = currentKnown_;
-    currentKnown_ = true;
-    LineShape& shape = engine_.next_shape();
-    if (plain_ == Plain::File || plain_ == Plain::Filter) {
-        const bool file = plain_ == Plain::File;
-        const std::string& bytes = file ? rawOriginal_[n] : slot;
-        const auto* b = source_ != nullptr ? source_ : reinterpret_cast<const uint8_t*>(bytes.data());
-        if (!measure_line_bytes({b, bytes.size()}, file ? fileChars_ : ansiChars_, shape)) {
-            utf8_.clear();
-            append_converted(file ? b : nullptr, file ? bytes.size() : 0, b, bytes.size());
-            shape = measure_line_per_character(utf8_);  // what the masks do not read
+    LineBatch& b = pipeline_->filling();
+    LineRecord& r = b.lines.emplace_back();
+    // The records' cache lines were read last by the other stages' threads:
+    // asked for early, they are here to be written when the cut reaches them.
+    __builtin_prefetch(reinterpret_cast<const char*>(&r) + 32 * sizeof(LineRecord), 1);
+    r.text = static_cast<uint32_t>(cut_.text);
+    r.textSize = static_cast<uint32_t>(b.text.size() - cut_.text);
+    r.original = static_cast<uint32_t>(cut_.original);
+    r.originalSize = static_cast<uint32_t>(b.original.size() - cut_.original);
+    r.utf8 = static_cast<uint32_t>(cut_.utf8);
+    r.utf8Size = static_cast<uint32_t>(b.utf8.size() - cut_.utf8);
+    r.source = cut_.source;
+    r.known = cut_.known;
+    r.continued = continued;
+    cut_.source = LineSource::Empty;
+    cut_.known = true;
+    if (pipeline_->full()) pipeline_->submit();
+    const LineBatch& next = pipeline_->filling();
+    cut_.text = next.text.size();
+    cut_.original = next.original.size();
+    cut_.utf8 = next.utf8.size();
+}
+
+void ReflowWriter::measure(LineBatch& batch, std::size_t from) const {
+    std::vector<uint8_t> converted;
+    for (std::size_t i = from; i < batch.lines.size(); ++i) {
+        const LineRecord& r = batch.lines[i];
+        LineShape& shape = batch.shapes[i];
+        shape = LineShape{};
+        if (r.source == LineSource::File || r.source == LineSource::Filter) {
+            const bool file = r.source == LineSource::File;
+            const uint8_t* bytes = file ? batch.original.data() + r.original : batch.text.data() + r.text;
+            const std::size_t size = file ? r.originalSize : r.textSize;
+            if (!measure_line_bytes({bytes, size}, file ? fileChars_ : ansiChars_, shape)) {
+                converted.clear();
+                append_converted(converted, file ? bytes : nullptr, file ? size : 0, bytes, size);
+                // what the masks do not read
+                shape = measure_line_per_character(
+                    {reinterpret_cast<const char*>(converted.data()), converted.size()});
+            }
+        } else if (r.source == LineSource::Converted) {
+            shape = measure_line({reinterpret_cast<const char*>(batch.utf8.data()) + r.utf8, r.utf8Size});
         }
-    } else if (plain_ == Plain::No) {
-        shape = measure_line(utf8_);
     }
-    engine_.push_shape(continued);
-    source_ = nullptr;
-    utf8_.clear();
-    plain_ = Plain::Empty;
+}
+
+void ReflowWriter::push(LineBatch& batch, std::size_t from) {
+    for (std::size_t i = from; i < batch.lines.size(); ++i) {
+        engine_.next_shape() = batch.shapes[i];
+        engine_.push_shape(batch.lines[i].continued);
+    }
 }
 
 void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
     // Lines come back in order, each once.
-    const std::size_t n = rawLineSlot_;
-    rawLineSlot_ = n + 1 == raw_.size() ? 0 : n + 1;
-    const std::string& raw = raw_[n];
-    const bool known = rawKnown_[n];
-    const std::string& original = known ? rawOriginal_[n] : raw;
-    const auto* p = reinterpret_cast<const uint8_t*>(raw.data());
-    const auto* o = reinterpret_cast<const uint8_t*>(original.data());
-    std::size_t b = 0, e = raw.size();
+    const auto [batch, at] = pipeline_->next_decided();
+    const LineRecord& r = batch->lines[at];
+    const bool known = r.known;
+    const uint8_t* p = batch->text.data() + r.text;
+    const uint8_t* o = known ? batch->original.data() + r.original : p;
+    const std::size_t size = r.textSize;
+    std::size_t b = 0, e = size;
     // A joined line end leaves one space (or none) between the words: the
     // spaces around it go.
     const std::size_t indent = blank_prefix(p, e);
@@ -258,7 +294,7 @@ void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
     if (!paragraphOpen_) {
         // An empty paragraph has no columns to keep: it stays in the layout
         // before it rather than break a picture's face for one blank line.
-        const bool empty = indent == raw.size();
+        const bool empty = indent == size;
         const bool oneLine = after.kind == LineBreak::Keep && after.rule != Rule::LongLine;
         if (empty || !oneLine) {
             end_block();

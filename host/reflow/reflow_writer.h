@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "reflow/batch_pipeline.h"
+#include "reflow/line_batch.h"
 #include "reflow/reflow_engine.h"
 #include "writers/token_writer.h"
 
@@ -24,18 +26,26 @@ struct Utf8Form {
 class ReflowWriter final : public TokenWriter, private LineSink {
 public:
     // encoding: what the filter's text and the file's own bytes stand for.
-    explicit ReflowWriter(TokenWriter& inner, const TextEncoding& encoding = {});
+    // measurers: the threads that measure lines of a large file
+    // (batch_pipeline.h); none keeps the whole reflow on the caller's thread.
+    explicit ReflowWriter(TokenWriter& inner, const TextEncoding& encoding = {},
+                          unsigned measurers = BatchPipeline::default_measurers());
     void token(const Token& token) override;
     void finish() override;
 
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
     void add_run(const Token& token, std::size_t at, std::size_t n);
-    // Appends to utf8_ the engine's characters of n bytes: the first known
+    // Appends to out the engine's characters of n bytes: the first known
     // the file's own (at o), the rest the filter's (at p).
-    void append_converted(const uint8_t* o, std::size_t known, const uint8_t* p, std::size_t n);
+    void append_converted(std::vector<uint8_t>& out, const uint8_t* o, std::size_t known, const uint8_t* p,
+                          std::size_t n) const;
     void end_line(bool continued);
     void end_text();
+    // The stages of the batches: the shapes of their lines, and the lines
+    // handed to the engine.
+    void measure(LineBatch& batch, std::size_t from) const;
+    void push(LineBatch& batch, std::size_t from);
     void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
     void emit_byte(uint8_t b);
     void flush_out();
@@ -45,23 +55,16 @@ private:
 
     TokenWriter& inner_;
     ReflowEngine engine_;
-    // The file's own bytes of the lines in the engine's window, by line number.
-    std::array<std::string, ReflowEngine::kWindow> raw_;
-    // The file's bytes behind them (token_writer.h), while they are known.
-    std::array<std::string, ReflowEngine::kWindow> rawOriginal_;
-    std::array<bool, ReflowEngine::kWindow> rawKnown_{};
-    std::size_t rawPushSlot_ = 0;  // the slot of the next line pushed: its number modulo kWindow
-    std::size_t rawLineSlot_ = 0;  // the slot of the next line to come back
-    std::string current_;      // the line being read, as the filter gave it
-    std::string currentOriginal_;
-    bool currentKnown_ = true;
-    // What the engine reads of the line so far: the bytes of one source, as
-    // the filter gave them or as the file has them, or else (the line mixes
-    // the two) its conversion in utf8_.
-    enum class Plain : uint8_t { Empty, Filter, File, No };
-    Plain plain_ = Plain::Empty;
-    std::string utf8_;         // the same line as the engine reads it, once converted
-    const uint8_t* source_ = nullptr;  // the line's bytes in the token being read, while it is one run of it
+    // The line being cut. (Cut on one thread while another writes the lines
+    // decided: on cache lines of its own.)
+    struct alignas(128) Cut {
+        // Where the line begins in the batch being filled.
+        std::size_t text = 0, original = 0, utf8 = 0;
+        bool known = true;
+        // What the engine reads of the line so far (line_batch.h).
+        LineSource source = LineSource::Empty;
+    };
+    Cut cut_;
     // Each byte's character as the engine reads it, in UTF-8: of the
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;
@@ -93,6 +96,8 @@ private:
     ParagraphLayout blockLayout_ = ParagraphLayout::Flowing;
     bool ended_ = false;
     bool unterminated_ = false;
+    // Last, so that its threads stop before anything they use is gone.
+    std::unique_ptr<BatchPipeline> pipeline_;
 };
 
 }  // namespace ptx::host::reflow

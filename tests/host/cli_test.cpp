@@ -258,6 +258,36 @@ TEST(HostTokens, SameTextWhateverTheBufferSize) {
     }
 }
 
+// A large file is paired and written beside the filter: its document is the
+// one its pieces give, whatever the tokens it comes in, in each view, and
+// no text after a zero byte is lost or left behind for a later token.
+TEST(HostImport, ALargeFileIsWrittenAsItsPiecesAre) {
+    TempDir d;
+    const std::string piece =
+        read_file(data_file("FASTOPEN.TXT")) + std::string("zero\0byte\r\n", 11) + std::string(300, 'z') + "\r\n";
+    std::string large;
+    while (large.size() < (1u << 19)) large += piece;
+    const std::size_t copies = large.size() / piece.size();
+    write_file(d / "piece.txt", piece);
+    write_file(d / "large.txt", large);
+    for (const char* view : {"--codepage=437", "--ansi"}) {
+        const RunResult one = run_program({"import", (d / "piece.txt").string(), "-o", "-", "--format", "text", view});
+        ASSERT_EQ(one.status, 0) << one.err;
+        std::string expected;
+        for (std::size_t i = 0; i < copies; ++i) expected += one.out;
+        std::string rtf;
+        for (const char* size : {"83", "4096", "32768"}) {
+            const std::string file = (d / "large.txt").string();
+            const RunResult text = run_program({"import", file, "-o", "-", "--format", "text", view, "--buffer", size});
+            EXPECT_EQ(text.status, 0) << text.err;
+            EXPECT_TRUE(text.out == expected) << view << " buffer " << size;
+            const RunResult r = run_program({"import", file, "-o", "-", "--format", "rtf", view, "--buffer", size});
+            if (rtf.empty()) rtf = r.out;
+            EXPECT_TRUE(r.out == rtf) << view << " buffer " << size;
+        }
+    }
+}
+
 TEST(HostImport, FormatFromTheOutputOrTheOption) {
     TempDir d;
     write_file(d / "t.txt", kText);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <vector>
 
 #include "plaintx.h"
 #include "reflow/reflow_writer.h"
@@ -157,6 +158,82 @@ TEST(ReflowWriter, ChangesOnlyTheSpacingOfAnyText) {
         const std::string flowed = reflowed(file, piece);
         ASSERT_EQ(without_spacing(flowed), without_spacing(plain)) << "round " << round;
         EXPECT_LE(std::count(flowed.begin(), flowed.end(), '\n'), std::count(plain.begin(), plain.end(), '\n'));
+    }
+}
+
+// Every call a writer gets, in order: the strings as cut, the other tokens
+// and the changes of layout.
+class Transcript final : public TokenWriter {
+public:
+    void token(const Token& t) override {
+        calls += "T" + std::to_string(t.code) + ":";
+        calls.append(reinterpret_cast<const char*>(t.payload.data()), t.payload.size());
+        calls += "|" + std::to_string(t.original.size()) + ":";
+        calls.append(reinterpret_cast<const char*>(t.original.data()), t.original.size());
+        calls += "\n";
+    }
+    void paragraph_layout(ParagraphLayout l) override { calls += l == ParagraphLayout::Fixed ? "Lfixed\n" : "Lflow\n"; }
+    void finish() override { calls += "F\n"; }
+    std::string calls;
+};
+
+// A file of many batches, in strings of random sizes that carry the file's
+// bytes in full, in part or not at all, with other tokens between them.
+struct Cut {
+    std::size_t size, known;
+    bool token;  // a face token before the string
+};
+
+std::string transcript(const std::string& text, const std::vector<Cut>& cuts, unsigned measurers) {
+    Transcript t;
+    {
+        ReflowWriter reflower(t, {}, measurers);
+        const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        const uint8_t face[2] = {};
+        std::size_t i = 0;
+        for (const Cut& c : cuts) {
+            if (c.token) reflower.token({IT_FACE, face, {}});
+            reflower.token({IT_STRING, {p + i, c.size}, {p + i, c.known}});
+            i += c.size;
+        }
+        reflower.token({IT_END_OF_FILE, {}, {}});
+        reflower.finish();
+    }
+    return t.calls;
+}
+
+// Lines are measured on other threads and decided on another, a batch at a
+// time; the writer gets the same calls as when one thread does it all, with
+// each other token where it stood among the lines.
+TEST(ReflowWriter, ThreadsWriteWhatOneThreadWrites) {
+    std::mt19937 rng(5);
+    const char* pieces[] = {"word", "Word", "the", "1.", "-", "--------", "f(a,", "b);", ":", "  ", "\t", "\x07",
+                            "\x0c", "|", "x-", ".", "NAME.EXT", "\xC4\xC4\xC4", "\xB3", "caf\xE9", "{", "="};
+    for (int round = 0; round < 6; ++round) {
+        std::string file;
+        // Some files of long lines, whose batches end at their size; in one,
+        // lines longer than the engine holds, few to a batch.
+        const int longWords = round == 3 ? 4000 : round % 3 == 0 ? 400 : 0;
+        const int lines = round == 3 ? 700 : 2000 + static_cast<int>(rng() % 9000);
+        for (int l = 0; l < lines; ++l) {
+            file.append(rng() % 8, ' ');
+            const int words = longWords != 0 && l % 3 == 0 ? longWords : static_cast<int>(rng() % 14);
+            for (int k = 0; k < words; ++k) file += std::string(pieces[rng() % std::size(pieces)]) + " ";
+            if (rng() % 9 == 0) file += "\r";  // a blank line
+            file += '\r';
+        }
+        if (round % 2) file += "last line without its end";
+        std::vector<Cut> cuts;
+        for (std::size_t i = 0; i < file.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 3000, file.size() - i);
+            const std::size_t known = rng() % 4 == 0 ? 0 : rng() % 4 == 0 ? rng() % (n + 1) : n;
+            cuts.push_back({n, known, rng() % 25 == 0});
+            i += n;
+        }
+        const std::string one = transcript(file, cuts, 0);
+        for (const unsigned measurers : {1u, 3u}) {
+            ASSERT_EQ(transcript(file, cuts, measurers), one) << "round " << round << ", " << measurers;
+        }
     }
 }
 
