@@ -9,7 +9,9 @@
 #   2. the test suite built with -funsigned-char (build-uchar/);
 #   3. the whole tree built with clang 14 (Release, benchmarks included) and
 #      the whole test suite run on it (build-clang/);
-#   4. a clang build of the libFuzzer harnesses with AddressSanitizer and
+#   4. the test suite under ThreadSanitizer (build-tsan/), for the threads
+#      a large import runs its pairing, writing and reflow on;
+#   5. a clang build of the libFuzzer harnesses with AddressSanitizer and
 #      UndefinedBehaviorSanitizer (build-fuzz/), each fuzzer run for
 #      PTX_FUZZ_SECONDS (60) from the seeds in fuzz/corpus/.
 #
@@ -18,7 +20,7 @@
 # input in build-fuzz/fuzz-findings/ (printed; keep it under fuzz/crashes/ so
 # that every build replays it) and fails the run.
 #
-#   scripts/ci-extra.sh [valgrind|uchar|clang|fuzz ...]   default: all four
+#   scripts/ci-extra.sh [valgrind|uchar|clang|tsan|fuzz ...]   default: all five
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exec </dev/null
@@ -34,7 +36,7 @@ jobs=$(nproc)
 memcheck_exclude=${PTX_MEMCHECK_EXCLUDE:-roundtrip|round_trip|libreoffice|soffice|pandoc|chromium|pdf|RemovableFromEnvironment|HostBatch}
 
 steps=("$@")
-[[ ${#steps[@]} -gt 0 ]] || steps=(valgrind uchar clang fuzz)
+[[ ${#steps[@]} -gt 0 ]] || steps=(valgrind uchar clang tsan fuzz)
 
 scripts/deps.sh --test
 
@@ -62,6 +64,12 @@ run_uchar() {
 run_clang() {
   echo "== $(stamp) the whole tree and the test suite built with clang (build-clang/)"
   scripts/test.sh --clang
+}
+
+run_tsan() {
+  echo "== $(stamp) the test suite under ThreadSanitizer (build-tsan/)"
+  # A race report makes the program that saw it exit non-zero.
+  TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}" scripts/test.sh --thread
 }
 
 run_fuzz() {
@@ -106,6 +114,7 @@ for step in "${steps[@]}"; do
     valgrind) run_valgrind || status=1 ;;
     uchar) run_uchar || status=1 ;;
     clang) run_clang || status=1 ;;
+    tsan) run_tsan || status=1 ;;
     fuzz) run_fuzz || status=1 ;;
     *) echo "ci-extra.sh: unknown step $step" >&2; exit 2 ;;
   esac

@@ -82,7 +82,9 @@ bool run_parallel(const FilterModule& module, const std::vector<FileJob>& files,
     bool lost = false;
     {
         const auto workers = static_cast<unsigned>(std::min<std::size_t>(jobs, files.size() - first));
-        WorkerPool pool(module, files, settings, actions, workers, prompt);
+        ImportSettings each = settings;
+        each.stagesBesideFilter = workers <= 1;
+        WorkerPool pool(module, files, each, actions, workers, prompt);
         // A worker takes a few files at a time, and puts their outputs in
         // place together; few enough that the workers end together. A worker
         // that may ask the person for a disk takes one, so that nothing is

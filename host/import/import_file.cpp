@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <functional>
 #include <optional>
 
@@ -11,6 +13,7 @@
 #include "encoding/code_page_guess.h"
 #include "import/file_head.h"
 #include "import/file_state.h"
+#include "import/idle_processors.h"
 #include "import/file_name_arrangement.h"
 #include "import/line_end_check.h"
 #include "import/original_text.h"
@@ -42,10 +45,20 @@ FileResult failure(const std::string& message, uint16_t status = 0) {
     return r;
 }
 
-// Files from this size on are paired and written on threads of their own,
-// unless a missing disk may be asked for: the pairing then reads the file
-// only after the filter has.
+// Whether a file's pairing and writing run on threads of their own beside the
+// filter: for a file of kThreadedWriterBytes or more, where processors stand
+// idle for them, unless a missing disk may be asked for (the pairing then
+// reads the file only after the filter has). PLAINTX_THREADS=1 has them for
+// every file, =0 for none.
 constexpr uint64_t kThreadedWriterBytes = 1 << 18;
+
+bool stages_on_threads(const ImportSettings& settings, uint64_t inputBytes, bool prompts, std::size_t threads) {
+    if (prompts) return false;
+    if (const char* env = std::getenv("PLAINTX_THREADS"); env != nullptr && *env != '\0') {
+        return std::string_view(env) == "1";
+    }
+    return settings.stagesBesideFilter && inputBytes >= kThreadedWriterBytes && idle_processors() >= threads;
+}
 
 // Hands every token of an open import to the writer. Returns 0 at the end of
 // the file, else the status of the IT_ERROR that ended it; either way once
@@ -189,7 +202,8 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
                                             &result.textBytes, prompt_cancelled,
-                                            documents && inputBytes >= kThreadedWriterBytes && prompt == nullptr);
+                                            documents && stages_on_threads(settings, inputBytes, prompt != nullptr,
+                                                                           original ? 2 : 1));
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);

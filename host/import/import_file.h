@@ -26,6 +26,9 @@ struct ImportSettings {
     // A file whose lines end in LF alone is read through the module's
     // line-end view, as the same file with CR LF line ends.
     bool unixLinesAsDos = true;
+    // A large file is paired and written on threads of its own beside the
+    // filter; not where other workers keep every processor busy already.
+    bool stagesBesideFilter = true;
 };
 
 struct FileJob {

@@ -258,10 +258,13 @@ TEST(HostTokens, SameTextWhateverTheBufferSize) {
     }
 }
 
-// A large file is paired and written beside the filter: its document is the
-// one its pieces give, whatever the tokens it comes in, in each view, and
-// no text after a zero byte is lost or left behind for a later token.
+// A file paired and written beside the filter (as a large one is, where
+// processors are idle) is the document its pieces give, whatever the tokens
+// it comes in, in each view, and no text after a zero byte is lost or left
+// behind for a later token.
 TEST(HostImport, ALargeFileIsWrittenAsItsPiecesAre) {
+    RunOptions threads;
+    threads.env = {"PLAINTX_THREADS=1"};
     TempDir d;
     const std::string piece =
         read_file(data_file("FASTOPEN.TXT")) + std::string("zero\0byte\r\n", 11) + std::string(300, 'z') + "\r\n";
@@ -278,10 +281,12 @@ TEST(HostImport, ALargeFileIsWrittenAsItsPiecesAre) {
         std::string rtf;
         for (const char* size : {"83", "4096", "32768"}) {
             const std::string file = (d / "large.txt").string();
-            const RunResult text = run_program({"import", file, "-o", "-", "--format", "text", view, "--buffer", size});
+            const RunResult text =
+                run_program({"import", file, "-o", "-", "--format", "text", view, "--buffer", size}, threads);
             EXPECT_EQ(text.status, 0) << text.err;
             EXPECT_TRUE(text.out == expected) << view << " buffer " << size;
-            const RunResult r = run_program({"import", file, "-o", "-", "--format", "rtf", view, "--buffer", size});
+            const RunResult r =
+                run_program({"import", file, "-o", "-", "--format", "rtf", view, "--buffer", size}, threads);
             if (rtf.empty()) rtf = r.out;
             EXPECT_TRUE(r.out == rtf) << view << " buffer " << size;
         }
