@@ -60,6 +60,19 @@ bool stages_on_threads(const ImportSettings& settings, uint64_t inputBytes, bool
     return settings.stagesBesideFilter && inputBytes >= kThreadedWriterBytes && idle_processors() >= threads;
 }
 
+// The reflow's measurers (batch_pipeline.h), where the import's stages have
+// threads: its stages take two threads more and the measurers, each where a
+// processor stands idle for it; none keeps the reflow on the writer's thread.
+unsigned reflow_measurers(const ImportSettings& settings, uint64_t inputBytes, bool prompts, bool threaded,
+                          std::size_t stageThreads) {
+    if (!threaded) return 0;
+    const unsigned most = reflow::BatchPipeline::default_measurers();
+    for (unsigned m = most; m > 0; --m) {
+        if (stages_on_threads(settings, inputBytes, prompts, stageThreads + 2 + m)) return m;
+    }
+    return 0;
+}
+
 // Hands every token of an open import to the writer. Returns 0 at the end of
 // the file, else the status of the IT_ERROR that ended it; either way once
 // the writer has written every token.
@@ -193,17 +206,20 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     OutputBuffer out(toFile ? output->fd() : STDOUT_FILENO);
     result.note = encoding.note;
     const auto formatWriter = make_writer(job.format, out, base_name(name), encoding.text);
-    std::optional<reflow::ReflowWriter> reflowWriter;
-    if (settings.reflow && job.format != OutputFormat::Tokens) reflowWriter.emplace(*formatWriter, encoding.text);
-    TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     const bool documents = job.format != OutputFormat::Tokens && job.format != OutputFormat::Discard;
+    const std::size_t stageThreads = documents && encoding.text.glyphs ? 2 : 1;
+    const bool threaded = documents && stages_on_threads(settings, inputBytes, prompt != nullptr, stageThreads);
+    std::optional<reflow::ReflowWriter> reflowWriter;
+    if (settings.reflow && job.format != OutputFormat::Tokens) {
+        reflowWriter.emplace(*formatWriter, encoding.text,
+                             reflow_measurers(settings, inputBytes, prompt != nullptr, threaded, stageThreads));
+    }
+    TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     std::optional<OriginalText> original;
     if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView);
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
-                                            &result.textBytes, prompt_cancelled,
-                                            documents && stages_on_threads(settings, inputBytes, prompt != nullptr,
-                                                                           original ? 2 : 1));
+                                            &result.textBytes, prompt_cancelled, threaded);
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);

@@ -20,14 +20,12 @@ void hold_signals() {
 
 unsigned BatchPipeline::default_measurers() {
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors >= 4 ? 2 : processors >= 2 ? 1 : 0;
+    return processors >= 6 ? 2 : processors >= 2 ? 1 : 0;
 }
 
-BatchPipeline::BatchPipeline(Stage measure, Stage push, unsigned measurers)
-    : measure_(std::move(measure)), push_(std::move(push)), measurers_(measurers) {
-    // Two batches the engine's window reaches into (of ordinary lines), one
-    // being filled and one for each measurer.
-    const std::size_t count = measurers_ + 3;
+BatchPipeline::BatchPipeline(Stage measure, Stage push, Stage write, unsigned measurers)
+    : measure_(std::move(measure)), push_(std::move(push)), write_(std::move(write)), measurers_(measurers) {
+    const std::size_t count = measurers_ + kSpare;
     for (std::size_t i = 0; i < count; ++i) entries_.push_back(std::make_unique<Entry>());
     filling_ = entries_[0].get();
     filling_->state = State::Filling;
@@ -40,12 +38,13 @@ BatchPipeline::~BatchPipeline() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    changed_.notify_all();
+    wake_all();
     for (auto& t : threads_) t.join();
 }
 
 void BatchPipeline::start() {
     threads_.emplace_back([this] { push_loop(); });
+    threads_.emplace_back([this] { write_loop(); });
     for (unsigned i = 0; i < measurers_; ++i) threads_.emplace_back([this] { measure_loop(); });
 }
 
@@ -60,18 +59,17 @@ bool BatchPipeline::can_take() const {
     bool waiting = true;
     for (const auto& e : entries_) {
         if (e->state == State::Free) return true;
-        waiting &= e->state == State::Filling || e->state == State::Pushed;
+        waiting &= e->state == State::Filling || (e->state == State::Pushed && !e->decided);
     }
     return waiting;
 }
 
 void BatchPipeline::take_free() {
+    // The batch freed longest ago: the other stages' caches have let go of
+    // its lines, which the cut would otherwise have to take back from them.
     Entry* free = nullptr;
     for (auto& e : entries_) {
-        if (e->state == State::Free) {
-            free = e.get();
-            break;
-        }
+        if (e->state == State::Free && (free == nullptr || e->freed < free->freed)) free = e.get();
     }
     if (free == nullptr) {
         // The engine's window reaches back over every batch there is (their
@@ -86,24 +84,36 @@ void BatchPipeline::take_free() {
     filling_ = free;
 }
 
+bool BatchPipeline::idle() const {
+    if (nextPush_ != filling_->seq) return false;
+    for (const auto& e : entries_) {
+        if (e->state == State::Writing || (e->state == State::Pushed && e->decided)) return false;
+    }
+    return true;
+}
+
 void BatchPipeline::submit() {
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.decisions.resize(b.lines.size());
     if (measurers_ == 0) {
-        measure_(b, b.pushed);
+        measure_(b, b.pushed, b.lines.size());
         filling_->state = State::Pushing;
-        push_(b, b.pushed);
+        push_(b, b.pushed, b.lines.size());
         b.pushed = b.lines.size();
-        filling_->state = filling_->decided ? State::Free : State::Pushed;
+        filling_->state = State::Pushed;
         ++nextPush_;
+        write_decided();
         take_free();
         return;
     }
     if (threads_.empty()) start();
     std::unique_lock lock(mutex_);
+    held_ = false;
     filling_->state = State::Submitted;
-    changed_.notify_all();
-    changed_.wait(lock, [&] { return failure_ || can_take(); });
+    measurable_.notify_one();
+    writable_.notify_one();
+    callerWait_.wait(lock, [&] { return failure_ || can_take(); });
     if (failure_) std::rethrow_exception(failure_);
     take_free();
 }
@@ -111,38 +121,66 @@ void BatchPipeline::submit() {
 void BatchPipeline::catch_up() {
     {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return failure_ || nextPush_ == filling_->seq; });
+        callerWait_.wait(lock, [&] { return failure_ || idle(); });
         if (failure_) std::rethrow_exception(failure_);
+        held_ = true;
     }
     LineBatch& b = filling_->batch;
-    if (b.pushed == b.lines.size()) return;
     b.shapes.resize(b.lines.size());
-    measure_(b, b.pushed);
-    push_(b, b.pushed);
+    b.decisions.resize(b.lines.size());
+    measure_(b, b.pushed, b.lines.size());
+    push_(b, b.pushed, b.lines.size());
     b.pushed = b.lines.size();
+    write_decided();
 }
 
-std::pair<const LineBatch*, std::size_t> BatchPipeline::next_decided() {
-    while (decide_.index == decide_.entry->batch.lines.size()) {
-        // Its lines are all decided: it was pushed, and the next line is in
-        // the batch after it.
-        std::lock_guard lock(mutex_);
-        Entry* done = decide_.entry;
-        decide_.entry = find(done->seq + 1);
-        done->decided = true;
-        if (done->state == State::Pushed) {
-            done->state = State::Free;
-            changed_.notify_all();
+void BatchPipeline::write_decided() {
+    for (;;) {
+        Entry* e;
+        {
+            std::lock_guard lock(mutex_);
+            e = find(nextWrite_);
         }
-        decide_.index = 0;
+        if (e == nullptr) return;
+        LineBatch& b = e->batch;
+        // The lines decided: all of a batch before the one being decided.
+        const std::size_t upTo = e == decide_.entry ? decide_.index : e->seq < decide_.entry->seq ? b.lines.size() : 0;
+        if (upTo > b.written) write_(b, b.written, upTo);
+        b.written = upTo;
+        if (upTo < b.lines.size() || e->state == State::Filling) return;
+        std::lock_guard lock(mutex_);
+        e->state = State::Free;
+        e->freed = ++frees_;
+        ++nextWrite_;
+
     }
-    return {&decide_.entry->batch, decide_.index++};
+}
+
+void BatchPipeline::decided(LineBreakDecision d) {
+    Entry* e = decide_.entry;
+    e->batch.decisions[decide_.index++] = d;
+    if (decide_.index < e->batch.lines.size()) return;
+    // Its lines are all decided, unless it takes more (it is being filled:
+    // then the file has ended, or more lines follow in it).
+    std::lock_guard lock(mutex_);
+    if (e->state == State::Filling) return;
+    e->decided = true;
+    decide_.entry = find(e->seq + 1);
+    decide_.index = 0;
+    writable_.notify_one();
+}
+
+void BatchPipeline::wake_all() {
+    measurable_.notify_all();
+    pushable_.notify_all();
+    writable_.notify_all();
+    callerWait_.notify_all();
 }
 
 void BatchPipeline::fail() {
     std::lock_guard lock(mutex_);
     if (!failure_) failure_ = std::current_exception();
-    changed_.notify_all();
+    wake_all();
 }
 
 void BatchPipeline::measure_loop() {
@@ -152,7 +190,7 @@ void BatchPipeline::measure_loop() {
             Entry* e = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
+                measurable_.wait(lock, [&] {
                     if (stop_ || failure_) return true;
                     e = nullptr;
                     for (auto& x : entries_) {
@@ -163,12 +201,12 @@ void BatchPipeline::measure_loop() {
                 if (stop_ || failure_) return;
                 e->state = State::Measuring;
             }
-            measure_(e->batch, e->batch.pushed);
+            measure_(e->batch, e->batch.pushed, e->batch.lines.size());
             {
                 std::lock_guard lock(mutex_);
                 e->state = State::Measured;
             }
-            changed_.notify_all();
+            pushable_.notify_one();
         }
     } catch (...) {
         fail();
@@ -182,7 +220,7 @@ void BatchPipeline::push_loop() {
             Entry* e = nullptr;
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
+                pushable_.wait(lock, [&] {
                     if (stop_ || failure_) return true;
                     e = find(nextPush_);
                     return e != nullptr && e->state == State::Measured;
@@ -190,14 +228,44 @@ void BatchPipeline::push_loop() {
                 if (stop_ || failure_) return;
                 e->state = State::Pushing;
             }
-            push_(e->batch, e->batch.pushed);
+            push_(e->batch, e->batch.pushed, e->batch.lines.size());
             e->batch.pushed = e->batch.lines.size();
             {
                 std::lock_guard lock(mutex_);
-                e->state = e->decided ? State::Free : State::Pushed;
+                e->state = State::Pushed;
                 ++nextPush_;
             }
-            changed_.notify_all();
+            callerWait_.notify_one();
+        }
+    } catch (...) {
+        fail();
+    }
+}
+
+void BatchPipeline::write_loop() {
+    hold_signals();
+    try {
+        for (;;) {
+            Entry* e = nullptr;
+            {
+                std::unique_lock lock(mutex_);
+                writable_.wait(lock, [&] {
+                    if (stop_ || failure_) return true;
+                    e = held_ ? nullptr : find(nextWrite_);
+                    return e != nullptr && e->state == State::Pushed && e->decided;
+                });
+                if (stop_ || failure_) return;
+                e->state = State::Writing;
+            }
+            write_(e->batch, e->batch.written, e->batch.lines.size());
+            e->batch.written = e->batch.lines.size();
+            {
+                std::lock_guard lock(mutex_);
+                e->state = State::Free;
+                e->freed = ++frees_;
+                ++nextWrite_;
+            }
+            callerWait_.notify_one();
         }
     } catch (...) {
         fail();

@@ -1,9 +1,10 @@
-// The reflow's lines in batches through three stages: the cut fills a batch
+// The reflow's lines in batches through four stages: the cut fills a batch
 // (the caller's thread), measurers take each line's shape (any batch, on
-// threads of their own), and one thread hands the batches to the engine in
-// order, which decides and writes them. The stages of a large file so run
-// side by side; a file of one batch never starts a thread. Every step of
-// the engine comes in the same order as on one thread, so the document is
+// threads of their own), one thread hands the batches to the engine in
+// order, which decides their lines, and one more writes the lines decided,
+// a batch at a time, in order. The stages of a large file so run side by
+// side; a file of one batch never starts a thread. The engine and the writer
+// get every call in the same order as on one thread, so the document is
 // the same.
 #pragma once
 
@@ -15,7 +16,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "reflow/line_batch.h"
@@ -24,17 +24,21 @@ namespace ptx::host::reflow {
 
 class BatchPipeline {
 public:
-    // A stage's work on a batch, from its line `from` to its end: measure
-    // fills shapes (only from the batch it is given), push hands the lines
-    // to the engine in order.
-    using Stage = std::function<void(LineBatch& batch, std::size_t from)>;
+    // A stage's work on a batch, from its line `from` to line `to`: measure
+    // fills shapes (only of the batch it is given), push hands the lines to
+    // the engine in order, write writes them with their decisions.
+    using Stage = std::function<void(LineBatch& batch, std::size_t from, std::size_t to)>;
     // A batch goes on once it holds this many lines or this many bytes.
     static constexpr std::size_t kLines = 2048;
     static constexpr std::size_t kBytes = 256 * 1024;
+    // Batches besides one for each measurer: two the engine's window reaches
+    // into (of ordinary lines), one being filled, one being written, and
+    // some that rest between uses.
+    static constexpr std::size_t kSpare = 6;
 
     // measurers: threads that measure; none runs every stage on the
     // caller's thread.
-    BatchPipeline(Stage measure, Stage push, unsigned measurers);
+    BatchPipeline(Stage measure, Stage push, Stage write, unsigned measurers);
     ~BatchPipeline();
     BatchPipeline(const BatchPipeline&) = delete;
     BatchPipeline& operator=(const BatchPipeline&) = delete;
@@ -49,44 +53,54 @@ public:
         const LineBatch& b = filling_->batch;
         return b.lines.size() >= kLines || b.bytes() >= kBytes;
     }
-    // The batch being filled goes on to be measured and pushed; the cut
-    // fills another.
+    // The batch being filled goes on to be measured, pushed and written;
+    // the cut fills another.
     void submit();
-    // Every line cut so far is measured and pushed, the last ones on the
-    // caller's thread, and no thread works until the next submit: the
-    // engine and the writer are the caller's. Rethrows what a stage threw.
+    // Every line cut so far is measured and pushed, and every line decided
+    // written, the last ones on the caller's thread; no thread works until
+    // the next submit, so the engine and the writer are the caller's.
+    // Rethrows what a stage threw.
     void catch_up();
-    // The next line to be decided (the engine decides each line once, in
-    // order): its batch and its place there. A batch whose lines are all
-    // decided is free again.
-    std::pair<const LineBatch*, std::size_t> next_decided();
+    // After the engine decided more lines on the caller's thread (after
+    // catch_up): they are written, on the caller's thread.
+    void write_decided();
+    // The engine decided the next line (it decides each line once, in
+    // order).
+    void decided(LineBreakDecision d);
 
 private:
-    enum class State : uint8_t { Free, Filling, Submitted, Measuring, Measured, Pushing, Pushed };
+    enum class State : uint8_t { Free, Filling, Submitted, Measuring, Measured, Pushing, Pushed, Writing };
     // (The stages work on different batches at once: each on cache lines
     // of its own.)
     struct alignas(128) Entry {
         LineBatch batch;
         uint64_t seq = 0;
         State state = State::Free;
-        bool decided = false;  // every line of it decided
+        bool decided = false;  // every line of it decided, and it takes no more
+        uint64_t freed = 0;    // when it was last freed (frees_)
     };
     void start();
     void measure_loop();
     void push_loop();
-    Entry* find(uint64_t seq);  // with the lock held
-    // With the lock held: whether a batch is free, or else every batch but
-    // the one filled waits for lines after it to be decided.
+    void write_loop();
+    // With the lock held:
+    Entry* find(uint64_t seq);
+    // Whether a batch is free, or else every batch but the one filled waits
+    // for lines after it to be decided.
     bool can_take() const;
-    void take_free();  // with the lock held: a free batch (or a new one) becomes the one filled
+    void take_free();  // a free batch (or a new one) becomes the one filled
+    bool idle() const;  // no stage has work, or does any
+    void wake_all();
     void fail();
 
-    Stage measure_, push_;
+    Stage measure_, push_, write_;
     unsigned measurers_;
     std::vector<std::unique_ptr<Entry>> entries_;
     Entry* filling_ = nullptr;
     uint64_t nextSeq_ = 0;
     uint64_t nextPush_ = 0;
+    uint64_t nextWrite_ = 0;
+    uint64_t frees_ = 0;
     // The next line to decide, moved on by the thread that pushes while the
     // cut reads filling_: on cache lines of its own.
     struct alignas(128) Decide {
@@ -96,8 +110,11 @@ private:
     Decide decide_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each stage waits on its own, so that a change wakes only the stage
+    // it is for.
+    std::condition_variable measurable_, pushable_, writable_, callerWait_;
     bool stop_ = false;
+    bool held_ = false;  // the caller has the engine and the writer (catch_up)
     std::exception_ptr failure_;
     std::vector<std::thread> threads_;
 };

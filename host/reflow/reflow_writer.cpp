@@ -88,9 +88,10 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, uns
       utf8File_(encoding.fileCodePage == kUtf8CodePage),
       out_(std::make_unique<uint8_t[]>(kOutCapacity)),
       outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)),
-      pipeline_(std::make_unique<BatchPipeline>([this](LineBatch& b, std::size_t from) { measure(b, from); },
-                                                [this](LineBatch& b, std::size_t from) { push(b, from); },
-                                                measurers)) {
+      pipeline_(std::make_unique<BatchPipeline>(
+          [this](LineBatch& b, std::size_t from, std::size_t to) { measure(b, from, to); },
+          [this](LineBatch& b, std::size_t from, std::size_t to) { push(b, from, to); },
+          [this](LineBatch& b, std::size_t from, std::size_t to) { write(b, from, to); }, measurers)) {
     // The measure's kernel is chosen before any thread measures.
     line_mask_kernel();
     // Reflowed documents mix flowing and laid-out paragraphs.
@@ -140,7 +141,13 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     // nothing to read.
     const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
-    b.original.insert(b.original.end(), o, o + known);
+    if (cut_.same && (known < n || std::memcmp(o, p, n) != 0)) {
+        // The line so far is the same in both: its file's bytes are copied now.
+        cut_.same = false;
+        b.original.insert(b.original.end(), b.text.begin() + static_cast<std::ptrdiff_t>(cut_.text),
+                          b.text.end() - static_cast<std::ptrdiff_t>(n));
+    }
+    if (!cut_.same) b.original.insert(b.original.end(), o, o + known);
     if (known < n) cut_.known = false;
     // While the whole line comes from one source, the engine measures it
     // from that source's bytes.
@@ -216,6 +223,7 @@ void ReflowWriter::end_text() {
     }
     pipeline_->catch_up();
     engine_.finish();
+    pipeline_->write_decided();
     end_block();
     flush_out();
 }
@@ -223,13 +231,11 @@ void ReflowWriter::end_text() {
 void ReflowWriter::end_line(bool continued) {
     LineBatch& b = pipeline_->filling();
     LineRecord& r = b.lines.emplace_back();
-    // The records' cache lines were read last by the other stages' threads:
-    // asked for early, they are here to be written when the cut reaches them.
-    __builtin_prefetch(reinterpret_cast<const char*>(&r) + 32 * sizeof(LineRecord), 1);
     r.text = static_cast<uint32_t>(cut_.text);
     r.textSize = static_cast<uint32_t>(b.text.size() - cut_.text);
-    r.original = static_cast<uint32_t>(cut_.original);
-    r.originalSize = static_cast<uint32_t>(b.original.size() - cut_.original);
+    r.same = cut_.same;
+    r.original = static_cast<uint32_t>(cut_.same ? cut_.text : cut_.original);
+    r.originalSize = cut_.same ? r.textSize : static_cast<uint32_t>(b.original.size() - cut_.original);
     r.utf8 = static_cast<uint32_t>(cut_.utf8);
     r.utf8Size = static_cast<uint32_t>(b.utf8.size() - cut_.utf8);
     r.source = cut_.source;
@@ -237,6 +243,7 @@ void ReflowWriter::end_line(bool continued) {
     r.continued = continued;
     cut_.source = LineSource::Empty;
     cut_.known = true;
+    cut_.same = true;
     if (pipeline_->full()) pipeline_->submit();
     const LineBatch& next = pipeline_->filling();
     cut_.text = next.text.size();
@@ -244,15 +251,16 @@ void ReflowWriter::end_line(bool continued) {
     cut_.utf8 = next.utf8.size();
 }
 
-void ReflowWriter::measure(LineBatch& batch, std::size_t from) const {
+void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
     std::vector<uint8_t> converted;
-    for (std::size_t i = from; i < batch.lines.size(); ++i) {
+    for (std::size_t i = from; i < to; ++i) {
         const LineRecord& r = batch.lines[i];
         LineShape& shape = batch.shapes[i];
         shape = LineShape{};
         if (r.source == LineSource::File || r.source == LineSource::Filter) {
             const bool file = r.source == LineSource::File;
-            const uint8_t* bytes = file ? batch.original.data() + r.original : batch.text.data() + r.text;
+            const uint8_t* bytes = !file ? batch.text.data() + r.text
+                                   : (r.same ? batch.text.data() : batch.original.data()) + r.original;
             const std::size_t size = file ? r.originalSize : r.textSize;
             if (!measure_line_bytes({bytes, size}, file ? fileChars_ : ansiChars_, shape)) {
                 converted.clear();
@@ -267,8 +275,8 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from) const {
     }
 }
 
-void ReflowWriter::push(LineBatch& batch, std::size_t from) {
-    for (std::size_t i = from; i < batch.lines.size(); ++i) {
+void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
         engine_.next_shape() = batch.shapes[i];
         engine_.push_shape(batch.lines[i].continued);
     }
@@ -276,11 +284,19 @@ void ReflowWriter::push(LineBatch& batch, std::size_t from) {
 
 void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
     // Lines come back in order, each once.
-    const auto [batch, at] = pipeline_->next_decided();
-    const LineRecord& r = batch->lines[at];
+    pipeline_->decided(after);
+}
+
+void ReflowWriter::write(LineBatch& batch, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) write_line(batch, i);
+}
+
+void ReflowWriter::write_line(const LineBatch& batch, std::size_t at) {
+    const LineRecord& r = batch.lines[at];
+    const LineBreakDecision after = batch.decisions[at];
     const bool known = r.known;
-    const uint8_t* p = batch->text.data() + r.text;
-    const uint8_t* o = known ? batch->original.data() + r.original : p;
+    const uint8_t* p = batch.text.data() + r.text;
+    const uint8_t* o = known && !r.same ? batch.original.data() + r.original : p;
     const std::size_t size = r.textSize;
     std::size_t b = 0, e = size;
     // A joined line end leaves one space (or none) between the words: the

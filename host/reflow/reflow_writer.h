@@ -42,10 +42,12 @@ private:
                           std::size_t n) const;
     void end_line(bool continued);
     void end_text();
-    // The stages of the batches: the shapes of their lines, and the lines
-    // handed to the engine.
-    void measure(LineBatch& batch, std::size_t from) const;
-    void push(LineBatch& batch, std::size_t from);
+    // The stages of the batches: the shapes of their lines, the lines
+    // handed to the engine, and the lines written with their decisions.
+    void measure(LineBatch& batch, std::size_t from, std::size_t to) const;
+    void push(LineBatch& batch, std::size_t from, std::size_t to);
+    void write(LineBatch& batch, std::size_t from, std::size_t to);
+    void write_line(const LineBatch& batch, std::size_t at);
     void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
     void emit_byte(uint8_t b);
     void flush_out();
@@ -61,6 +63,9 @@ private:
         // Where the line begins in the batch being filled.
         std::size_t text = 0, original = 0, utf8 = 0;
         bool known = true;
+        // The file's bytes of the line so far are its text's (ASCII, most
+        // lines): they are not copied a second time.
+        bool same = true;
         // What the engine reads of the line so far (line_batch.h).
         LineSource source = LineSource::Empty;
     };
@@ -77,7 +82,9 @@ private:
     // it holds less than that before a line (and its line end) is added.
     static constexpr std::size_t kOutChunk = 16384;
     static constexpr std::size_t kOutCapacity = kOutChunk + ReflowEngine::kMaxLineBytes + 1;
-    std::unique_ptr<uint8_t[]> out_;
+    // (What the lines are written with is the writing thread's: on cache
+    // lines apart from what the cut reads.)
+    alignas(128) std::unique_ptr<uint8_t[]> out_;
     std::unique_ptr<uint8_t[]> outOriginal_;
     std::size_t outSize_ = 0;
     std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
@@ -97,7 +104,7 @@ private:
     bool ended_ = false;
     bool unterminated_ = false;
     // Last, so that its threads stop before anything they use is gone.
-    std::unique_ptr<BatchPipeline> pipeline_;
+    alignas(128) std::unique_ptr<BatchPipeline> pipeline_;
 };
 
 }  // namespace ptx::host::reflow

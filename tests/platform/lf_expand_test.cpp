@@ -108,6 +108,36 @@ TEST_P(LfExpandTest, MatchesThePortableExpansionOverLongTextsReadInPieces) {
     }
 }
 
+// Every room, from none to more than the whole view, over texts with a lone
+// LF at every byte, with lines longer than a step, and with mixed line
+// ends: wherever the room ends (inside a step, on a CR whose LF does not
+// fit, on a step's edge, a few bytes past the wide steps' reach), the same
+// view bytes, the same bytes used, the same state, and nothing written past
+// the view bytes.
+TEST_P(LfExpandTest, MatchesThePortableExpansionForEveryRoom) {
+    const LfExpander& wide = *GetParam();
+    std::mt19937 rng(41);
+    constexpr uint8_t kUnwritten = 0xEE;
+    for (int round = 0; round < 8; ++round) {
+        std::vector<uint8_t> file = randomBytes(rng, 600 + rng() % 300);
+        if (round % 4 == 1) std::fill_n(file.begin(), 300, '\n');
+        if (round % 4 == 2) std::fill_n(file.begin() + 50, 300, 'z');
+        const bool afterCr = (round & 1) != 0;
+        for (std::size_t room = 0; room <= 2 * file.size() + 1; ++room) {
+            std::vector<uint8_t> want(room + 64, kUnwritten);
+            std::vector<uint8_t> got(room + 64, kUnwritten);
+            const LfExpanded w = lf_expand_portable(file.data(), file.size(), want.data(), room, afterCr);
+            const LfExpanded g = wide.expand(file.data(), file.size(), got.data(), room, afterCr);
+            SCOPED_TRACE("round " + std::to_string(round) + " room " + std::to_string(room));
+            ASSERT_EQ(g.taken, w.taken);
+            ASSERT_EQ(g.written, w.written);
+            ASSERT_EQ(g.afterCr, w.afterCr);
+            ASSERT_EQ(g.half, w.half);
+            ASSERT_EQ(got, want) << "the view bytes, and nothing after them";
+        }
+    }
+}
+
 TEST(LfExpandPortableTest, MakesCrLfOfEachLoneLfAndStopsWhereTheRoomEnds) {
     struct Case {
         std::string file;
