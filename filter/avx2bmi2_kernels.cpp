@@ -50,29 +50,45 @@ inline uint64_t load64(const uint8_t* p) {
 
 inline void store64(uint8_t* p, uint64_t word) { std::memcpy(p, &word, sizeof word); }
 
-// The six bytes a window is compared with, and the two XORs that turn a CR
-// into a space and a space into a TAB, each in all 32 bytes of a
-// register. Made once before the windows and hidden from the compiler, which
-// would otherwise build each again in every window (three instructions each)
-// rather than keep it in a register or read it back from the stack.
-struct Needles {
-    __m256i lf, cr, tab, sp, lt, hyphen, crToSpace, spaceToTab;
+// The six bytes a window is compared with, each in a row of 32, and the
+// XORs that turn a CR into a space and a space into a TAB, by the low half
+// of the byte (the CR's and the space's differ), for a byte shuffle. Each compare
+// reads its row from memory through a pointer the compiler cannot see
+// through: seeing the values, it builds each row again in every window
+// (three instructions), and kept in registers they crowd out the window's
+// masks.
+struct alignas(32) Needles {
+    uint8_t lf[32], cr[32], tab[32], sp[32], lt[32], hyphen[32], flips[32];
 };
 
-__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline Needles makeNeedles() {
-    Needles n{_mm256_set1_epi8(static_cast<char>(LF)),  _mm256_set1_epi8(static_cast<char>(CR)),
-              _mm256_set1_epi8(static_cast<char>(TAB)), _mm256_set1_epi8(static_cast<char>(SP)),
-              _mm256_set1_epi8(static_cast<char>(LT)),  _mm256_set1_epi8(static_cast<char>(HYPHEN)),
-              _mm256_set1_epi8(static_cast<char>(CR ^ SP)), _mm256_set1_epi8(static_cast<char>(SP ^ TAB))};
-    asm("" : "+x"(n.lf), "+x"(n.cr), "+x"(n.tab), "+x"(n.sp), "+x"(n.lt), "+x"(n.hyphen), "+x"(n.crToSpace),
-        "+x"(n.spaceToTab));
+constexpr Needles makeNeedles() {
+    Needles n{};
+    for (unsigned i = 0; i < 32; ++i) {
+        n.lf[i] = LF;
+        n.cr[i] = CR;
+        n.tab[i] = TAB;
+        n.sp[i] = SP;
+        n.lt[i] = LT;
+        n.hyphen[i] = HYPHEN;
+    }
+    static_assert((CR & 15) != (SP & 15));
+    for (unsigned lane = 0; lane < 32; lane += 16) {
+        n.flips[lane + (CR & 15)] = CR ^ SP;
+        n.flips[lane + (SP & 15)] = SP ^ TAB;
+    }
     return n;
+}
+inline constexpr Needles kNeedles = makeNeedles();
+
+__attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i row(const uint8_t (&bytes)[32]) {
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(bytes));
 }
 
 // The bytes among lo and hi (64 bytes, lo first) equal to those of v, bit i
 // for byte i.
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline uint64_t bitsOf(__m256i lo, __m256i hi,
-                                                                                    __m256i v) {
+                                                                                    const uint8_t (&bytes)[32]) {
+    const __m256i v = row(bytes);
     const auto low = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(lo, v)));
     const auto high = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(hi, v)));
     return low | static_cast<uint64_t>(high) << 32;
@@ -89,16 +105,13 @@ __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i byteM
 }
 
 // The 32 bytes with the CRs of toSpace turned into spaces and the spaces of
-// toTab into TABs.
-template <class M>
+// toTab into TABs: the bits of both mark the bytes to change, and what each
+// becomes follows from what it is.
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline __m256i changeBytes(__m256i bytes,
                                                                                        uint32_t toSpace,
                                                                                        uint32_t toTab,
                                                                                        const Needles& needles) {
-    __m256i flip = _mm256_and_si256(byteMask(toSpace), needles.crToSpace);
-    if constexpr (M::kSpaceTabs) {
-        flip = _mm256_or_si256(flip, _mm256_and_si256(byteMask(toTab), needles.spaceToTab));
-    }
+    const __m256i flip = _mm256_and_si256(byteMask(toSpace | toTab), _mm256_shuffle_epi8(row(needles.flips), bytes));
     return _mm256_xor_si256(bytes, flip);
 }
 
@@ -109,8 +122,8 @@ template <class M>
 __attribute__((target(PTX_AVX2BMI2_TARGET), always_inline)) inline unsigned writeWindow(
     uint8_t* dst, __m256i lo, __m256i hi, const windows::WindowWrite& w, const Needles& needles) {
     if constexpr (M::kJudgeCR || M::kSpaceTabs) {
-        lo = changeBytes<M>(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab), needles);
-        hi = changeBytes<M>(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32),
+        lo = changeBytes(lo, static_cast<uint32_t>(w.toSpace), static_cast<uint32_t>(w.toTab), needles);
+        hi = changeBytes(hi, static_cast<uint32_t>(w.toSpace >> 32), static_cast<uint32_t>(w.toTab >> 32),
                             needles);
     }
     uint8_t* p = dst;
@@ -151,7 +164,6 @@ struct MarkedScanAvx2Bmi2 {
         uint8_t* lpBuf;
         windows::WindowCarry carry;
         uint64_t held;
-        bool took;
     };
 
     // Takes the window at g.src, 64 bytes, or with kLast what is left of
@@ -168,7 +180,7 @@ struct MarkedScanAvx2Bmi2 {
         unsigned n = 64;
         unsigned skip = 0;  // bytes read before the window
         const uint8_t* from = g.src;
-        alignas(32) uint8_t last[64];
+        uint8_t last[64];
         if constexpr (kLast) {
             n = static_cast<unsigned>(srcEnd - g.src);
             if (srcEnd - first >= 64) {
@@ -197,8 +209,6 @@ struct MarkedScanAvx2Bmi2 {
         w.keep <<= skip;
         w.toSpace <<= skip;
         w.toTab <<= skip;
-        if (!g.took) g.held = load64(g.lpBuf);
-        g.took = true;
 
         // What the buffer holds in the 8 bytes past this window's text,
         // read before its stores: past the 8 held bytes nothing has been
@@ -232,10 +242,14 @@ struct MarkedScanAvx2Bmi2 {
         const uint8_t* const first = srcRef;
         // A run of three or more spaces written as spaces counts once the
         // character after it is handled: the window's first byte.
-        Progress g{srcRef, lpBufRef, {b.lastChar, b.tabsThisLine, b.keptLastCR, b.threeSpaces == 1 ? 1u : 0u}, 0,
-                   false};
+        Progress g{srcRef, lpBufRef, {b.lastChar, b.tabsThisLine, b.keptLastCR, b.threeSpaces == 1 ? 1u : 0u}, 0};
+        // Read once, before any window's stores; with no room for a window
+        // none is taken and nothing is read.
+        if (lpEnd - g.lpBuf >= kWindowRoom) g.held = load64(g.lpBuf);
         const unsigned longRun = threshold > 0 ? static_cast<unsigned>(threshold) : 1;
-        const Needles needles = makeNeedles();
+        const Needles* rows = &kNeedles;
+        asm("" : "+r"(rows));
+        const Needles& needles = *rows;
         bool stopped = false;
         while (srcEnd - g.src >= 64 && lpEnd - g.lpBuf >= kWindowRoom) {
             if (!takeWindow<M, false>(g, first, srcEnd, longRun, needles)) {
@@ -248,7 +262,7 @@ struct MarkedScanAvx2Bmi2 {
                 if (!takeWindow<M, true>(g, first, srcEnd, longRun, needles)) break;
             }
         }
-        if (g.took) {
+        if (g.src != srcRef) {  // a window was taken: each takes a byte or more
             store64(g.lpBuf, g.held);
             b.lastChar = g.carry.lastChar;
             b.tabsThisLine = static_cast<int16_t>(g.carry.tabs);

@@ -161,12 +161,13 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline void decideCrs(
 // CR. Returns false, having changed nothing, where the window holds a CR LF
 // LF, a count due after a CR that another CR follows at once, or a count
 // below zero carried in; the CRs are then decided one by one.
-template <class M>
+// With kEveryLf every CR of crs has its LF behind it.
+template <class M, bool kEveryLf>
 __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideTableCrs(uint64_t crs, const CrMasks& m,
                                                                                     CrDecisions& d) {
     constexpr uint64_t kAll = ~uint64_t{0};
-    const uint64_t lfAfter = crs & m.lf >> 1;
-    const uint64_t noLf = crs & ~lfAfter;
+    const uint64_t lfAfter = kEveryLf ? crs : crs & m.lf >> 1;
+    const uint64_t noLf = kEveryLf ? 0 : crs & ~lfAfter;
     // N, the character after the CR and its LF.
     auto atNext = [&](uint64_t x) { return (noLf & x >> 1) | (lfAfter & x >> 2); };
     const uint64_t after = m.countedAfter << 1 | m.pendingCount;
@@ -185,7 +186,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideTabl
         crs &= _bzhi_u64(kAll, d.cut);
         if (crs == 0) return true;
     }
-    const uint64_t lfAfterTaken = crs & m.lf >> 1;
+    const uint64_t lfAfterTaken = kEveryLf ? crs : crs & m.lf >> 1;
     // The CR of an empty line follows a CR, or a CR and its LF.
     const uint64_t lastCr = m.crBefore | (m.cr << 2 & m.lf << 1);
     // Whether each CR's line counts two. In most windows nothing counts,
@@ -227,13 +228,14 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideTabl
 // it says. Bit i of a mask below is the CR at byte i, or the first byte of
 // what it takes. Returns false, having changed nothing, where the window
 // holds a line of blanks after a CR; the CRs are then decided one by one.
-template <class M>
+// With kEveryLf every CR of crs has its LF behind it.
+template <class M, bool kEveryLf>
 __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideLineCrs(uint64_t crs, const CrMasks& m,
                                                                                    CrDecisions& d) {
     constexpr uint64_t kAll = ~uint64_t{0};
     const uint64_t blanks = m.keepsLine | m.lf;
-    const uint64_t lfAfter = crs & m.lf >> 1;
-    const uint64_t noLf = crs & ~lfAfter;
+    const uint64_t lfAfter = kEveryLf ? crs : crs & m.lf >> 1;
+    const uint64_t noLf = kEveryLf ? 0 : crs & ~lfAfter;
     // N, the character after the CR and its LF; N2, after a second LF.
     auto atNext = [&](uint64_t x) { return (noLf & x >> 1) | (lfAfter & x >> 2); };
     const uint64_t lfNext = atNext(m.lf);
@@ -433,7 +435,13 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
                             runStart, counted, countedAfter, carry.pendingCount, n};
         const uint64_t crs = cr & _bzhi_u64(kAll, cut);
         if (crs != 0) {
-            const bool decided = kTables ? decideTableCrs<M>(crs, masks, d) : decideLineCrs<M>(crs, masks, d);
+            // Where every CR has its LF, as in most files, what lies past
+            // each is found with one shift.
+            const bool everyLf = (crs & ~(lf >> 1)) == 0;
+            const bool decided = kTables ? (everyLf ? decideTableCrs<M, true>(crs, masks, d)
+                                                    : decideTableCrs<M, false>(crs, masks, d))
+                                         : (everyLf ? decideLineCrs<M, true>(crs, masks, d)
+                                                    : decideLineCrs<M, false>(crs, masks, d));
             if (!decided) [[unlikely]]
                 d = decideCrsOneByOne<M>(lf, cr, tab, sp, m.lt, m.hyphen, n, before, counted, countedAfter,
                                          carry.pendingCount, crs, gone, cut, carry.tabs, kept == 1 ? 1u : 0u);
