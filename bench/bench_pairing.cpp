@@ -1,5 +1,6 @@
 // The glyph pairing on each of its kernels: the file's pieces closed up, the
-// text paired with them in tokens of 4096 bytes, and the whole of it reading
+// text paired with them in tokens of 4096 bytes (and along the file's bytes
+// with only their line feeds left out, where a kernel pairs so), and the whole of it reading
 // the file as an import does. The text is the bench file as the filter makes
 // it with every option off (line feeds gone, converted) and with --spaces 3
 // (a run of three or more spaces a tab as well); PTX_BENCH_REAL=FILE adds
@@ -115,6 +116,48 @@ void pair(benchmark::State& state, const PairingKernel* kernel, std::size_t k, b
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The same along the file's bytes with only their line feeds left out, as
+// a kernel that pairs along them reads them.
+void pair_along(benchmark::State& state, const PairingKernel* kernel, std::size_t k, bool spaces) {
+    const Workload* w = &workload(k);
+    const std::string& text = spaces ? w->spacesText : w->plainText;
+    std::vector<uint8_t> kept(w->file.size() + 64);
+    const std::size_t m = kernel->closeUpLineFeeds(
+        reinterpret_cast<const uint8_t*>(w->file.data()), w->file.size(), kept.data());
+    const ptx::host::ByteTable& view = *ptx::host::oem_to_ansi_table(437);
+    std::vector<uint8_t> out(4096);
+    const auto* t = reinterpret_cast<const uint8_t*>(text.data());
+    for (auto _ : state) {
+        std::size_t j = 0;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = std::min<std::size_t>(4096, text.size() - i);
+            const auto p = kernel->pairAlong(t + i, n, kept.data() + j, m - j, view, out.data());
+            if (p.text == 0) {
+                state.SkipWithError("the text did not pair");
+                return;
+            }
+            i += p.text;
+            j += p.file;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void close_up_line_feeds(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
+    const Workload* w = &workload(k);
+    constexpr std::size_t kPiece = 1 << 16;
+    std::vector<uint8_t> out(kPiece + 64);
+    const auto* p = reinterpret_cast<const uint8_t*>(w->file.data());
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < w->file.size(); at += kPiece) {
+            benchmark::DoNotOptimize(kernel->closeUpLineFeeds(
+                p + at, std::min(kPiece, w->file.size() - at), out.data()));
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w->file.size()));
+}
+
 // As the import runs it: the file read in pieces beside the tokens.
 void original_text(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
     const Workload* w = &workload(k);
@@ -150,6 +193,17 @@ const bool registered = [] {
             benchmark::RegisterBenchmark(("pairing_pair/" + at + "/spaces3").c_str(), pair, &kernel,
                                          w, true)
                 ->Unit(benchmark::kMillisecond);
+            if (kernel.pairAlong != nullptr) {
+                benchmark::RegisterBenchmark(("pairing_close_up_line_feeds/" + at).c_str(),
+                                             close_up_line_feeds, &kernel, w)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("pairing_pair_along/" + at + "/none").c_str(),
+                                             pair_along, &kernel, w, false)
+                    ->Unit(benchmark::kMillisecond);
+                benchmark::RegisterBenchmark(("pairing_pair_along/" + at + "/spaces3").c_str(),
+                                             pair_along, &kernel, w, true)
+                    ->Unit(benchmark::kMillisecond);
+            }
             benchmark::RegisterBenchmark(("pairing_original_text/" + at).c_str(), original_text,
                                          &kernel, w)
                 ->Unit(benchmark::kMillisecond);

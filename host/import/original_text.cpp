@@ -18,11 +18,21 @@ namespace {
 // across pieces.
 constexpr std::size_t kAhead = 128;
 
+// How much text the pairing along the file's bytes is given before it is
+// weighed, and how many bytes of text it takes, at the least, for each step
+// by every rule, to pay. Each such step costs about as much as closing up
+// and pairing 200 bytes; where the text changes the blanks the filter keeps
+// in every line (spaces to tabs, line ends to spaces), it needs one a line.
+constexpr uint64_t kWeighedAfter = 1 << 16;
+constexpr uint64_t kTextForEachParting = 192;
+
 }  // namespace
 
 OriginalText::OriginalText(std::string path, const ByteTable& view, std::size_t piece)
     : path_(std::move(path)),
       view_(view),
+      kernel_(pairing_kernel()),
+      along_(kernel_.pairAlong != nullptr),
       piece_(piece),
       file_(std::make_unique_for_overwrite<uint8_t[]>(kAhead + piece + 64)) {}
 
@@ -33,7 +43,6 @@ bool OriginalText::read_more() {
     std::memmove(file_.get(), file_.get() + at_, end_ - at_);
     end_ -= at_;
     at_ = 0;
-    const PairingKernel& kernel = pairing_kernel();
     for (;;) {
         const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0) break;
@@ -44,8 +53,8 @@ bool OriginalText::read_more() {
         ::close(fd);
         if (n <= 0) break;
         offset_ += static_cast<uint64_t>(n);
-        const std::size_t kept =
-            kernel.closeUp(file_.get() + end_, static_cast<std::size_t>(n), file_.get() + end_);
+        const std::size_t kept = (along_ ? kernel_.closeUpLineFeeds : kernel_.closeUp)(
+            file_.get() + end_, static_cast<std::size_t>(n), file_.get() + end_);
         end_ += kept;
         if (kept > 0) {
             drained_ = false;
@@ -56,18 +65,32 @@ bool OriginalText::read_more() {
     return false;
 }
 
+// Once it is seen not to pay, the bytes read are closed up for good, and
+// the rest of the file with them.
+void OriginalText::weigh_along(std::size_t text, std::size_t parted) {
+    alongText_ += text;
+    alongParted_ += parted;
+    if (alongText_ < kWeighedAfter) return;
+    if (alongParted_ * kTextForEachParting > alongText_) {
+        end_ = at_ + kernel_.closeUp(file_.get() + at_, end_ - at_, file_.get() + at_);
+        along_ = false;
+    }
+    // Weighed again over the next stretch: the text may change its ways.
+    alongText_ = alongParted_ = 0;
+}
+
 std::size_t OriginalText::pair(std::span<const uint8_t> text, uint8_t* out) {
     if (failed_) return 0;
-    const PairingKernel& kernel = pairing_kernel();
     const uint8_t* t = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
     for (;;) {
         if (end_ - at_ < kAhead && !drained_) read_more();
-        const PairingProgress p =
-            kernel.pair(t + i, n - i, file_.get() + at_, end_ - at_, view_, out + i);
+        const PairingProgress p = (along_ ? kernel_.pairAlong : kernel_.pair)(
+            t + i, n - i, file_.get() + at_, end_ - at_, view_, out + i);
         i += p.text;
         at_ += p.file;
+        if (along_) weigh_along(p.text, p.parted);
         if (i == n) return n;
         if (at_ < end_) {
             // A byte of the file the table makes a blank: the filter may

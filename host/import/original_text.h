@@ -20,6 +20,8 @@
 
 namespace ptx::host {
 
+struct PairingKernel;
+
 class OriginalText {
 public:
     // Large enough that opening the file for each piece costs little beside
@@ -30,7 +32,8 @@ public:
     // path: the file as the host opens it; view: the module's OEM -> ANSI
     // table; piece: how many bytes of the file to read at a time. The file
     // is opened for each piece, so that a diskette may be changed between
-    // reads as the filter allows.
+    // reads as the filter allows. The pairing kernel in use now pairs the
+    // whole file.
     OriginalText(std::string path, const ByteTable& view, std::size_t piece = kPiece);
 
     // Writes into out[0, k) the file's byte behind text[0, k) and returns k:
@@ -41,9 +44,16 @@ public:
 
 private:
     bool read_more();
+    void weigh_along(std::size_t text, std::size_t parted);
 
     std::string path_;
     ByteTable view_;
+    const PairingKernel& kernel_;
+    // Whether the kernel pairs along the file's bytes with their blanks
+    // (which the file then keeps but for its line feeds), and the text and
+    // the steps that took every rule so far, to tell whether it pays.
+    bool along_;
+    uint64_t alongText_ = 0, alongParted_ = 0;
     std::size_t piece_;
     // Not cleared when made: an import of a small file touches only the
     // pages it reads into.

@@ -43,6 +43,34 @@ PairingProgress pair_portable(const uint8_t* t, std::size_t n, const uint8_t* f,
     return {i, j};
 }
 
+std::size_t close_up_line_feeds_portable(const uint8_t* p, std::size_t n, uint8_t* q) {
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < n; ++r) {
+        q[w] = p[r];
+        w += p[r] == '\n' ? 0 : 1;
+    }
+    return w;
+}
+
+PairingProgress pair_along_portable(const uint8_t* t, std::size_t n, const uint8_t* f,
+                                    std::size_t m, const ByteTable& view, uint8_t* out) {
+    std::size_t i = 0, j = 0;
+    for (; i < n; ++i) {
+        const uint8_t b = t[i];
+        if (pairs_with_nothing(b)) {
+            out[i] = b;
+            continue;
+        }
+        while (j < m && pairs_with_nothing(f[j])) ++j;
+        if (j == m) break;
+        const uint8_t o = f[j];
+        if (o != b && view[o] != b) break;
+        out[i] = o;
+        ++j;
+    }
+    return {i, j};
+}
+
 bool anywhere() { return true; }
 
 #ifdef PTX_PAIRING_X86
@@ -158,12 +186,21 @@ __attribute__((target(PTX_AVX2_TARGET))) inline __m128i close_up_rows(uint32_t l
     return _mm_or_si128(first, second);
 }
 
+// The line feeds of v, all ones each.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i line_feed_bytes(__m256i v) {
+    return _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n'));
+}
+
+enum class Dropped { blanks, lineFeeds };
+
 // Closes up the 32 bytes at p into q and returns how many it kept: each
 // half of 16 by a shuffle, and written by one store.
+template <Dropped dropped>
 __attribute__((target(PTX_AVX2_TARGET))) inline std::size_t close_up_32(const uint8_t* p,
                                                                        uint8_t* q) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const auto keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(blank_bytes(v)));
+    const __m256i gone = dropped == Dropped::blanks ? blank_bytes(v) : line_feed_bytes(v);
+    const auto keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(gone));
     const uint32_t m0 = keep & 0xFF, m1 = (keep >> 8) & 0xFF, m2 = (keep >> 16) & 0xFF,
                    m3 = keep >> 24;
     const auto kept0 = static_cast<uint32_t>(std::popcount(m0)),
@@ -179,18 +216,31 @@ __attribute__((target(PTX_AVX2_TARGET))) inline std::size_t close_up_32(const ui
 
 // Two steps of 32 bytes a turn of the loop, so that the loop's own
 // instructions count for less.
-__attribute__((target(PTX_AVX2_TARGET))) std::size_t close_up_avx2(const uint8_t* p, std::size_t n,
-                                                                   uint8_t* q) {
+template <Dropped dropped>
+__attribute__((target(PTX_AVX2_TARGET))) std::size_t close_up_avx2_of(const uint8_t* p,
+                                                                      std::size_t n, uint8_t* q) {
     std::size_t r = 0, w = 0;
     for (; r + 64 <= n; r += 64) {
-        w += close_up_32(p + r, q + w);
-        w += close_up_32(p + r + 32, q + w);
+        w += close_up_32<dropped>(p + r, q + w);
+        w += close_up_32<dropped>(p + r + 32, q + w);
     }
     if (r + 32 <= n) {
-        w += close_up_32(p + r, q + w);
+        w += close_up_32<dropped>(p + r, q + w);
         r += 32;
     }
-    return w + close_up_portable(p + r, n - r, q + w);
+    return w + (dropped == Dropped::blanks ? close_up_portable(p + r, n - r, q + w)
+                                           : close_up_line_feeds_portable(p + r, n - r, q + w));
+}
+
+__attribute__((target(PTX_AVX2_TARGET))) std::size_t close_up_avx2(const uint8_t* p, std::size_t n,
+                                                                   uint8_t* q) {
+    return close_up_avx2_of<Dropped::blanks>(p, n, q);
+}
+
+__attribute__((target(PTX_AVX2_TARGET))) std::size_t close_up_line_feeds_avx2(const uint8_t* p,
+                                                                              std::size_t n,
+                                                                              uint8_t* q) {
+    return close_up_avx2_of<Dropped::lineFeeds>(p, n, q);
 }
 
 // The view, sixteen entries to a register: a shuffle looks up the entries of
@@ -433,6 +483,123 @@ __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_avx2(const uint8_t
                                 : pair_avx2_with<false>(t, n, f, m, view, out);
 }
 
+// The top bits of the bytes of low and high, low's first.
+__attribute__((target(PTX_AVX2_TARGET))) inline uint64_t bits(__m256i low, __m256i high) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(low))) |
+           static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(high))) << 32;
+}
+
+// Whether a byte that the view changes can meet only a byte of the text
+// that is no blank: the view leaves the bytes below 128 as they are and
+// sends none of the others to a blank, as every code page's does.
+__attribute__((target(PTX_AVX2_TARGET))) inline bool plain_view(const ByteTable& view) {
+    if (!lower_as_it_is(view)) return false;
+    for (unsigned b = 128; b < 256; ++b) {
+        if (pairs_with_nothing(view[b])) return false;
+    }
+    return true;
+}
+
+struct AlongStep {
+    std::size_t text, file;
+    bool paired;  // false: in front of a byte that does not pair, at text
+};
+
+// One step of 64 bytes of text and file, t and f, by every rule: the places
+// where both are the same byte, both blanks, or both bytes that pair; up to
+// the first that is none of these, where the two part (a blank meets a
+// byte that is not one) or a byte does not pair. Writes the bytes behind the
+// text up to there, and says where the next step starts: past the blanks
+// on either side.
+template <bool lowerAsItIs>
+__attribute__((target(PTX_AVX2_TARGET))) inline AlongStep along_step(const uint8_t* t,
+                                                                    const uint8_t* f,
+                                                                    const ViewRows& v,
+                                                                    uint8_t* out) {
+    const __m256i ta = load32(t), tb = load32(t + 32), fa = load32(f), fb = load32(f + 32);
+    const __m256i blankTa = blank_bytes(ta), blankTb = blank_bytes(tb),
+                  blankFa = blank_bytes(fa), blankFb = blank_bytes(fb);
+    const uint64_t textBlanks = bits(blankTa, blankTb), fileBlanks = bits(blankFa, blankFb);
+    const uint64_t same = bits(_mm256_cmpeq_epi8(ta, fa), _mm256_cmpeq_epi8(tb, fb));
+    const uint64_t converts =
+        bits(_mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, fa), ta),
+             _mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, fb), tb));
+    const uint64_t pairs =
+        same | (textBlanks & fileBlanks) | (converts & ~textBlanks & ~fileBlanks);
+    const uint64_t stop = ~pairs;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), where_not(blankTa, fa, ta));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), where_not(blankTb, fb, tb));
+    if (stop == 0) return {64, 64, true};
+    const auto at = static_cast<std::size_t>(std::countr_zero(stop));
+    if ((((textBlanks ^ fileBlanks) >> at) & 1) == 0) return {at, at, false};
+    const uint64_t from = ~((stop & (0 - stop)) - 1);
+    return {static_cast<std::size_t>(std::countr_zero(~textBlanks & from)),
+            static_cast<std::size_t>(std::countr_zero(~fileBlanks & from)), true};
+}
+
+// The text along the file's bytes, 64 of each a step, where they lie: the
+// filter keeps the file's blanks but its line feeds, which the file loses
+// as it is read, and converts the other bytes. A step whose bytes all are
+// the same or convert needs no shuffle, no blank told from others, and
+// one lookup of the view for both halves, but where both have a byte that
+// differs in the same place. Elsewhere the step takes every rule
+// (along_step), which a view that changes the lower half or sends a byte
+// to a blank always needs.
+template <bool plain>
+__attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_avx2_with(
+    const uint8_t* t, std::size_t n, const uint8_t* f, std::size_t m, const ByteTable& view,
+    uint8_t* out) {
+    const ViewRows v = view_rows<plain>(view);
+    std::size_t i = 0, j = 0, parted = 0;
+    while (i + 64 <= n && j + 64 <= m) {
+        if constexpr (plain) {
+            const __m256i ta = load32(t + i), tb = load32(t + i + 32), fa = load32(f + j),
+                          fb = load32(f + j + 32);
+            const __m256i sameA = _mm256_cmpeq_epi8(ta, fa);
+            const auto a = static_cast<uint32_t>(_mm256_movemask_epi8(sameA));
+            const auto b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tb, fb)));
+            // A byte of 128 or more is no blank, nor its conversion: a place
+            // where it converts pairs. (The lookup gives zero for the others.)
+            const __m256i behind = where_not(sameA, fa, fb);
+            const auto found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_cmpeq_epi8(view_of<true>(v, behind), where_not(sameA, ta, tb)), behind)));
+            const uint32_t pairsA = a | found;
+            uint32_t pairsB = b | (a & found);
+            if (const uint32_t both = ~a & ~b; both != 0) {
+                pairsB |= both & static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+                                     _mm256_cmpeq_epi8(view_of<true>(v, fb), tb), fb)));
+            }
+            if ((pairsA & pairsB) == ~uint32_t{0}) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), fa);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), fb);
+                i += 64;
+                j += 64;
+                continue;
+            }
+        }
+        const AlongStep s = along_step<plain>(t + i, f + j, v, out + i);
+        if (!s.paired) {
+            // In front of it, by the byte-at-a-time rules: the two run alike
+            // up to there.
+            const PairingProgress p =
+                pair_along_portable(t + i, s.text + 1, f + j, m - j, view, out + i);
+            return {i + p.text, j + p.file, parted};
+        }
+        ++parted;
+        i += s.text;
+        j += s.file;
+    }
+    const PairingProgress p = pair_along_portable(t + i, n - i, f + j, m - j, view, out + i);
+    return {i + p.text, j + p.file, parted};
+}
+
+__attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_avx2(
+    const uint8_t* t, std::size_t n, const uint8_t* f, std::size_t m, const ByteTable& view,
+    uint8_t* out) {
+    return plain_view(view) ? pair_along_avx2_with<true>(t, n, f, m, view, out)
+                            : pair_along_avx2_with<false>(t, n, f, m, view, out);
+}
+
 #define PTX_AVX512_TARGET "avx2,popcnt,bmi2,avx512f,avx512bw,avx512vbmi,avx512vbmi2"
 
 bool avx512_supported() {
@@ -562,10 +729,11 @@ __attribute__((target(PTX_AVX512_TARGET))) PairingProgress pair_avx512(
 
 constexpr PairingKernel kKernels[] = {
 #ifdef PTX_PAIRING_X86
-    {"avx512", avx512_supported, close_up_avx512, pair_avx512},
-    {"avx2", avx2_supported, close_up_avx2, pair_avx2},
+    {"avx512", avx512_supported, close_up_avx512, pair_avx512, nullptr, nullptr},
+    {"avx2", avx2_supported, close_up_avx2, pair_avx2, close_up_line_feeds_avx2, pair_along_avx2},
 #endif
-    {"portable", anywhere, close_up_portable, pair_portable},
+    {"portable", anywhere, close_up_portable, pair_portable, close_up_line_feeds_portable,
+     pair_along_portable},
 };
 
 const PairingKernel* widest() {

@@ -26,12 +26,19 @@ inline bool pairs_with_nothing(uint8_t b) {
 
 struct PairingProgress {
     std::size_t text, file;
+    // Along the file's bytes (PairAlong): how many steps of a wide kernel
+    // met blanks where the two differ, which each cost a step by every
+    // rule.
+    std::size_t parted = 0;
 };
 
 // Copies p[0, n) to q without the bytes that pair with nothing and returns
 // how many it wrote. q has n + 64 bytes of room, and may be p: it writes
 // nowhere past the bytes it has read.
 using CloseUp = std::size_t (*)(const uint8_t* p, std::size_t n, uint8_t* q);
+
+// The same for line feeds alone, which the filter drops from every line end
+// it keeps (closeUpLineFeeds).
 
 // Pairs text[0, n) with the closed-up file bytes f[0, m): a byte that pairs
 // with nothing goes out as it is, every other takes the next byte of f,
@@ -42,11 +49,24 @@ using CloseUp = std::size_t (*)(const uint8_t* p, std::size_t n, uint8_t* q);
 using Pair = PairingProgress (*)(const uint8_t* text, std::size_t n, const uint8_t* f,
                                  std::size_t m, const ByteTable& view, uint8_t* out);
 
+// Pairs text[0, n) as Pair does with file bytes f[0, m) that keep their
+// blanks (or some of them): a byte of the text that pairs with nothing goes
+// out as it is, every other takes the next byte of f that is not a blank.
+// Stops where Pair stops; in front of a byte that does not pair, the file's
+// progress names that byte. At the end of the text the file's progress is
+// past the last byte paired, and may be past blanks after it.
+using PairAlong = Pair;
+
 struct PairingKernel {
     const char* name;
     bool (*supported)();  // whether this processor runs it
     CloseUp closeUp;
     Pair pair;
+    // The pairing along the file's bytes with only their line feeds left
+    // out: where the text keeps the file's other blanks where they were, a
+    // step needs no shuffle. None where closing up and pairing cost less.
+    CloseUp closeUpLineFeeds;
+    PairAlong pairAlong;
 };
 
 // Every kernel of this build, widest first; the last, "portable", a byte at

@@ -22,7 +22,8 @@ TokenHandoff::TokenHandoff(std::vector<Stage> stages, std::size_t bufferSize, bo
     : stages_(std::move(stages)),
       slots_(threaded ? kSlots : 1),
       done_(std::make_unique<std::atomic<std::size_t>[]>(stages_.size())),
-      asleep_(std::make_unique<std::atomic<bool>[]>(stages_.size())) {
+      asleep_(std::make_unique<std::atomic<bool>[]>(stages_.size())),
+      busy_(std::make_unique<std::atomic<bool>[]>(stages_.size())) {
     for (Slot& s : slots_) {
         s.buffer.resize(bufferSize);
         if (behind) s.behind.resize(bufferSize);
@@ -30,6 +31,7 @@ TokenHandoff::TokenHandoff(std::vector<Stage> stages, std::size_t bufferSize, bo
     for (std::size_t j = 0; j < stages_.size(); ++j) {
         done_[j].store(0);
         asleep_[j].store(false);
+        busy_[j].store(false);
     }
     if (threaded) {
         for (std::size_t j = 0; j < stages_.size(); ++j) threads_.emplace_back([this, j] { stage_loop(j); });
@@ -81,6 +83,36 @@ void TokenHandoff::wake_next(std::size_t stage) {
     }
 }
 
+bool TokenHandoff::step(std::size_t stage) {
+    if (busy_[stage].exchange(true, std::memory_order_acquire)) return false;
+    const std::size_t c = done_[stage].load();
+    const bool ready = !failed_.load() && available(stage) > c;
+    if (ready) {
+        try {
+            stages_[stage](slots_[c % slots_.size()]);
+            done_[stage].store(c + 1);
+        } catch (...) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!failed_.load()) failure_ = std::current_exception();
+                failed_.store(true);
+            }
+            busy_[stage].store(false, std::memory_order_release);
+            changed_.notify_all();
+            return true;
+        }
+    }
+    busy_[stage].store(false, std::memory_order_release);
+    if (ready) wake_next(stage);
+    return ready;
+}
+
+bool TokenHandoff::help() {
+    bool any = false;
+    for (std::size_t j = 0; j < stages_.size(); ++j) any = step(j) || any;
+    return any;
+}
+
 TokenHandoff::Slot& TokenHandoff::next_slot() {
     const std::size_t handed = handed_.load(std::memory_order_relaxed);
     filling_ = handed % slots_.size();
@@ -88,6 +120,8 @@ TokenHandoff::Slot& TokenHandoff::next_slot() {
         // A slot is free again once the token handed over kSlots tokens
         // before it is through the last stage.
         auto free = [&] { return handed - done_[stages_.size() - 1].load() < slots_.size() || failed_.load(); };
+        while (!free() && help()) {
+        }
         await(free, free, pumpAsleep_);
         if (failed_.load()) std::rethrow_exception(failure_);
     }
@@ -110,33 +144,24 @@ void TokenHandoff::wait_done() {
     wake_all();
     const std::size_t handed = handed_.load(std::memory_order_relaxed);
     auto done = [&] { return done_[stages_.size() - 1].load() == handed || failed_.load(); };
+    while (!done() && help()) {
+    }
     await(done, done, pumpAsleep_);
     if (failed_.load()) std::rethrow_exception(failure_);
 }
 
 void TokenHandoff::stage_loop(std::size_t stage) {
-    for (std::size_t c = 0;; ++c) {
-        // Ready: a token to take, or none to come; awake: enough tokens to
-        // be worth a wake-up.
-        auto ready = [&] {
-            return available(stage) > c || (draining_.load() && handed_.load() == c) || failed_.load();
-        };
-        auto awake = [&] { return available(stage) - c >= kWakeBacklog || (draining_.load() && ready()); };
+    // Ready: a token to take, or none to come; awake: enough tokens to be
+    // worth a wake-up.
+    auto finished = [&] { return draining_.load() && done_[stage].load() == handed_.load(); };
+    auto ready = [&] { return available(stage) > done_[stage].load() || finished() || failed_.load(); };
+    auto awake = [&] {
+        return available(stage) - done_[stage].load() >= kWakeBacklog || (draining_.load() && ready());
+    };
+    for (;;) {
         await(ready, awake, asleep_[stage]);
-        if (failed_.load() || available(stage) == c) return;  // every token taken, or a stage threw
-        try {
-            stages_[stage](slots_[c % slots_.size()]);
-        } catch (...) {
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                if (!failed_.load()) failure_ = std::current_exception();
-                failed_.store(true);
-            }
-            changed_.notify_all();
-            return;
-        }
-        done_[stage].store(c + 1);
-        wake_next(stage);
+        if (failed_.load() || finished()) return;
+        if (!step(stage)) pause();  // the import's thread is at it
     }
 }
 

@@ -57,6 +57,12 @@ private:
     // so that a wake-up is not paid for every token.
     static constexpr std::size_t kWakeBacklog = 4;
     void stage_loop(std::size_t stage);
+    // Runs the stage on its next token, if that token is ready and no other
+    // thread runs the stage at the moment; whether it did. A thread waiting
+    // for a stage helps it this way, so that a stage whose thread the
+    // system keeps waiting holds up no other.
+    bool step(std::size_t stage);
+    bool help();  // a step of every stage that can take one; whether any did
     // The tokens that stage may take: those the stage before it is done with.
     std::size_t available(std::size_t stage) const;
     // Returns once ready() holds: first watching for a few microseconds (the
@@ -77,6 +83,7 @@ private:
     // The tokens each stage is done with, and whether it sleeps.
     std::unique_ptr<std::atomic<std::size_t>[]> done_;
     std::unique_ptr<std::atomic<bool>[]> asleep_;
+    std::unique_ptr<std::atomic<bool>[]> busy_;  // a thread runs the stage
     std::atomic<bool> pumpAsleep_{false};
     std::atomic<bool> draining_{false};  // no more tokens come
     std::atomic<bool> failed_{false};

@@ -20,7 +20,7 @@ void hold_signals() {
 
 unsigned BatchPipeline::default_measurers() {
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors >= 6 ? 2 : processors >= 2 ? 1 : 0;
+    return processors >= 8 ? 3 : processors >= 6 ? 2 : processors >= 2 ? 1 : 0;
 }
 
 BatchPipeline::BatchPipeline(Stage measure, Stage push, Stage write, unsigned measurers)

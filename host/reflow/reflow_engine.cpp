@@ -20,7 +20,8 @@ void ReflowEngine::push_line(std::string_view utf8, bool continued) {
 }
 
 void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
-    next_shape() = shape;
+    if (pushed_ - decided_ == kLookahead + 1) decide_next();
+    slots_[pushSlot_].shape = shape;
     push_shape(continued);
 }
 

@@ -59,6 +59,8 @@ std::array<Utf8Form, 256> utf8_forms(const UnicodeTable& t) {
     return forms;
 }
 
+const LineShape kBlankShape{};
+
 bool is_space(uint8_t b) { return b == ' ' || b == '\t' || b == 0; }
 
 // How many of the n bytes at p are spaces (is_space) before the first that
@@ -256,7 +258,9 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
     for (std::size_t i = from; i < to; ++i) {
         const LineRecord& r = batch.lines[i];
         LineShape& shape = batch.shapes[i];
-        shape = LineShape{};
+        // A copy of fixed size, in a few wide moves: a blank made in place
+        // is a string instruction, whose start costs more than most lines.
+        std::memcpy(&shape, &kBlankShape, sizeof shape);
         if (r.source == LineSource::File || r.source == LineSource::Filter) {
             const bool file = r.source == LineSource::File;
             const uint8_t* bytes = !file ? batch.text.data() + r.text
@@ -277,8 +281,7 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
 
 void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-        engine_.next_shape() = batch.shapes[i];
-        engine_.push_shape(batch.lines[i].continued);
+        engine_.push_measured(batch.shapes[i], batch.lines[i].continued);
     }
 }
 

@@ -156,6 +156,121 @@ TEST_P(HostPairingKernel, PairsAsThePortableOne) {
     }
 }
 
+// Each kernel closes up the line feeds alone as the byte-at-a-time one
+// does, in place too.
+TEST_P(HostPairingKernel, ClosesUpLineFeedsAsThePortableOne) {
+    if (GetParam()->closeUpLineFeeds == nullptr) GTEST_SKIP() << "pairs closed-up bytes only";
+    std::mt19937 rng(13);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string bytes = rough_bytes(rng, rng() % 400);
+        const std::size_t from = bytes.empty() ? 0 : rng() % (bytes.size() + 1);
+        const auto* p = reinterpret_cast<const uint8_t*>(bytes.data()) + from;
+        const std::size_t n = bytes.size() - from;
+        std::string want;
+        for (std::size_t r = 0; r < n; ++r) {
+            if (p[r] != '\n') want.push_back(static_cast<char>(p[r]));
+        }
+        std::vector<uint8_t> got(n + 64), inPlace(p, p + n);
+        inPlace.resize(n + 64);
+        const std::size_t w = GetParam()->closeUpLineFeeds(p, n, got.data());
+        ASSERT_EQ(std::string(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w)), want)
+            << round;
+        const std::size_t v = GetParam()->closeUpLineFeeds(inPlace.data(), n, inPlace.data());
+        ASSERT_EQ(std::string(inPlace.begin(), inPlace.begin() + static_cast<std::ptrdiff_t>(v)),
+                  want)
+            << round;
+    }
+}
+
+// The file's position past blanks, as far as m.
+std::size_t past_blanks(const std::vector<uint8_t>& f, std::size_t at, std::size_t m) {
+    while (at < m && pairs_with_nothing(f[at])) ++at;
+    return at;
+}
+
+// Each kernel pairs a text along the file's bytes, blanks and all (or with
+// only their line feeds left out), as the closed-up pairing does: as far in
+// the text, with the same bytes behind it, and as far in the file but for
+// blanks; in front of a byte that does not pair, naming it. The text keeps
+// most of the file's blanks where they are and changes some, as the
+// filter's options do, so that a wide kernel takes both its steps; some
+// texts have a byte changed, some files end early.
+TEST_P(HostPairingKernel, PairsAlongTheFileAsTheClosedUpPairing) {
+    if (GetParam()->pairAlong == nullptr) GTEST_SKIP() << "pairs closed-up bytes only";
+    std::mt19937 rng(17);
+    ByteTable scrambled;
+    for (auto& b : scrambled) b = static_cast<uint8_t>(rng() % 256);
+    ByteTable blanking = *oem_to_ansi_table(437);
+    blanking[0xFF] = ' ';
+    blanking[0x81] = 0;
+    for (const uint16_t page : {437, 866, 1, 0}) {
+        const ByteTable& view = page == 0 ? scrambled : page == 1 ? blanking : *oem_to_ansi_table(page);
+        for (int round = 0; round < 3000; ++round) {
+            const std::string raw = rough_bytes(rng, rng() % 700);
+            std::string file;
+            const bool lineFeedsOut = rng() % 2 == 0;
+            for (unsigned char b : raw) {
+                if (!(lineFeedsOut && b == '\n')) file.push_back(static_cast<char>(b));
+            }
+            const uint32_t changes = rng() % 3;  // none, a few, many
+            std::string text;
+            for (std::size_t k = 0; k < raw.size(); ++k) {
+                const auto b = static_cast<uint8_t>(raw[k]);
+                const bool change = changes != 0 && rng() % (changes == 1 ? 40 : 4) == 0;
+                if (b == '\n') continue;
+                if (pairs_with_nothing(b) && change) {
+                    switch (rng() % 4) {
+                        case 0:
+                            break;  // dropped
+                        case 1:
+                            text.push_back(' ');
+                            break;
+                        case 2:
+                            text += "\t\t";
+                            break;
+                        default:
+                            text.push_back('\r');
+                    }
+                    continue;
+                }
+                if (!pairs_with_nothing(b) && change && rng() % 8 == 0) text.push_back(' ');
+                text.push_back(static_cast<char>(pairs_with_nothing(b) || rng() % 5 == 0 ? b : view[b]));
+            }
+            if (rng() % 3 == 0 && !text.empty())
+                text[rng() % text.size()] = static_cast<char>(rng() % 256);
+            const std::size_t have = rng() % 4 == 0 ? rng() % (file.size() + 1) : file.size();
+            // Only the bytes the kernel is given, so that a sanitizer sees a
+            // kernel that reads past them.
+            const std::vector<uint8_t> given(file.begin(),
+                                             file.begin() + static_cast<std::ptrdiff_t>(have)),
+                textGiven(text.begin(), text.end());
+            std::vector<uint8_t> closed(have + 64);
+            const std::size_t m = portable().closeUp(given.data(), have, closed.data());
+            const std::size_t n = textGiven.size();
+            std::vector<uint8_t> want(n), got(n);
+            const PairingProgress w =
+                portable().pair(textGiven.data(), n, closed.data(), m, view, want.data());
+            const PairingProgress g =
+                GetParam()->pairAlong(textGiven.data(), n, given.data(), have, view, got.data());
+            const std::string where = "page " + std::to_string(page) + " round " + std::to_string(round);
+            ASSERT_EQ(g.text, w.text) << where;
+            ASSERT_EQ(std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w.text)),
+                      std::vector(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(w.text)))
+                << where;
+            // The file's bytes up to the kernel's place hold as many that
+            // are not blanks as the closed-up pairing took.
+            ASSERT_LE(g.file, have) << where;
+            std::size_t taken = 0;
+            for (std::size_t k = 0; k < g.file; ++k) taken += pairs_with_nothing(given[k]) ? 0 : 1;
+            ASSERT_EQ(taken, w.file) << where;
+            if (w.text < n && g.file < have) {
+                // In front of a byte that does not pair: it is that byte.
+                ASSERT_EQ(past_blanks(given, g.file, have), g.file) << where;
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, HostPairingKernel, testing::ValuesIn(every_kernel()),
                          kernel_name);
 

@@ -97,8 +97,10 @@ TEST(HostTokenHandoff, WhatAStageThrowsReachesTheImport) {
                         if (counts[j]++ == failing && j == stage) throw std::runtime_error("disk full");
                     };
                 };
-                TokenHandoff handoff({counting(0), counting(1)}, 16, false, threaded);
-                EXPECT_THROW(hand_over_all(handoff, tokens), std::runtime_error) << failing << " " << threaded;
+                {
+                    TokenHandoff handoff({counting(0), counting(1)}, 16, false, threaded);
+                    EXPECT_THROW(hand_over_all(handoff, tokens), std::runtime_error) << failing << " " << threaded;
+                }  // its threads are done
                 // The writer takes no token from the one that failed on (a
                 // failed import's output is thrown away, so it may stop
                 // sooner).
