@@ -267,6 +267,23 @@ for w in generated real; do
       memory+="$row"$'\n'
     done
   done
+  # The reflow holds batches of lines on threads of its own.
+  for k in rtf text; do
+    row="| $w, \`--reflow\` | $k |"
+    declare -A peak_at=()
+    for s in $sizes; do
+      g=$(workload "$w" "$s")
+      # shellcheck disable=SC2046
+      run "$g" $(cmd_of "$k" "$g" "--reflow")
+      peak_at[$s]=$rss_kb
+      (( rss_kb > maxpeak )) && maxpeak=$rss_kb
+      row+=" $rss_kb |"
+    done
+    d=$(( peak_at[$last] - peak_at[$first] ))
+    (( d < 0 )) && d=$(( -d ))
+    (( d < 1024 )) || flat=0
+    memory+="$row"$'\n'
+  done
   echo "== memory, $w: done" >&2
 done
 (( maxpeak < 16384 )) || { fail=1; misses+=("peak memory ${maxpeak} KB (target < 16384 KB)"); }

@@ -50,7 +50,9 @@ uint16_t openRead(const std::string& path) {
     return static_cast<uint16_t>(h);
 }
 
-std::string readAll(uint16_t h, uint16_t piece) {
+// Reads to the end, or until more than `limit` bytes came: a broken view
+// that never reaches its end then fails the test instead of eating memory.
+std::string readAll(uint16_t h, uint16_t piece, std::size_t limit) {
     std::string out;
     std::string buf(piece, '\0');
     for (;;) {
@@ -58,6 +60,10 @@ std::string readAll(uint16_t h, uint16_t piece) {
         EXPECT_FALSE(r.carry);
         if (r.carry || r.ax == 0) return out;
         out.append(buf, 0, r.ax);
+        if (out.size() > limit) {
+            ADD_FAILURE() << "the view read on past " << limit << " bytes";
+            return out;
+        }
         if (r.ax < piece) {
             EXPECT_EQ(Int21_Read(h, buf.data(), piece).ax, 0) << "a short read is the end";
             return out;
@@ -75,7 +81,7 @@ TEST_P(LfViewTest, ReadsGiveTheCrLfTwinInPiecesOfEverySize) {
         ptx::test::write_file(path, file);
         for (uint16_t piece : {1, 2, 3, 7, 64, 100, 4096}) {
             const uint16_t h = openRead(path);
-            EXPECT_EQ(readAll(h, piece), twin(file)) << "piece " << piece;
+            EXPECT_EQ(readAll(h, piece, twin(file).size()), twin(file)) << "piece " << piece;
             uint32_t end = 0;
             EXPECT_FALSE(Int21_Lseek(h, 2, 0, &end).carry);
             EXPECT_EQ(end, twin(file).size());
