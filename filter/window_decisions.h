@@ -189,21 +189,22 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideTabl
     const uint64_t lfAfterTaken = kEveryLf ? crs : crs & m.lf >> 1;
     // The CR of an empty line follows a CR, or a CR and its LF.
     const uint64_t lastCr = m.crBefore | (m.cr << 2 & m.lf << 1);
-    // Whether each CR's line counts two, with no branch on whether anything
-    // in the window counts: that changes from window to window too often
-    // for a branch to be guessed (where nothing does, only the count carried
-    // in can make the first line's two, and the same steps say so).
-    // A count due after a CR belongs to the next line, so it moves onto the
-    // byte after that CR.
-    const uint64_t dueAfter = (after & ~crs) | (after & crs) << 1;
-    const uint64_t marks = crs | m.counted | dueAfter;
-    const uint64_t counts = _pext_u64(m.counted | dueAfter, marks);
-    const uint64_t twice = _pext_u64(m.counted & dueAfter, marks);
-    // The count carried in stands before the first mark.
-    const uint64_t carried = d.lineTabs >= 2 ? 3 : (d.lineTabs == 1 ? 2 : 0);
-    const uint64_t seq = counts << 2 | carried;
-    const uint64_t two = (seq << 1 & seq << 2) | twice << 3;
-    const uint64_t twoCounts = _pdep_u64(two >> 2, marks) & crs;
+    // Whether each CR's line counts two. In most windows nothing counts,
+    // and only the count carried in can make the first line's two.
+    uint64_t twoCounts = d.lineTabs >= 2 ? crs & (0 - crs) : 0;
+    if ((m.counted | after) != 0) {
+        // A count due after a CR belongs to the next line, so it moves
+        // onto the byte after that CR.
+        const uint64_t dueAfter = (after & ~crs) | (after & crs) << 1;
+        const uint64_t marks = crs | m.counted | dueAfter;
+        const uint64_t counts = _pext_u64(m.counted | dueAfter, marks);
+        const uint64_t twice = _pext_u64(m.counted & dueAfter, marks);
+        // The count carried in stands before the first mark.
+        const uint64_t carried = d.lineTabs >= 2 ? 3 : (d.lineTabs == 1 ? 2 : 0);
+        const uint64_t seq = counts << 2 | carried;
+        const uint64_t two = (seq << 1 & seq << 2) | twice << 3;
+        twoCounts = _pdep_u64(two >> 2, marks) & crs;
+    }
     const uint64_t lineKept = (atNext(m.keepsLine) | twoCounts) & ~lastCr & crs;
     const uint64_t stays = (atNext(m.lt) | lineKept) & crs;
     const uint64_t keptBefore = _pdep_u64(_pext_u64(stays, crs) << 1 | d.keptOne, crs);
@@ -460,10 +461,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
     carry.tabs = lineTabs + __builtin_popcountll(counted & ~consumed & line) +
                  __builtin_popcountll(((countedAfter & ~consumed) << 1 | carry.pendingCount) & line);
     carry.pendingCount = 0;
-    // The window ends in a decision's bytes (a CR and what it took) about
-    // as often as not where lines are indented: no branch on it.
-    const uint32_t endsInCr = 0 - static_cast<uint32_t>(cut == lastEnd);
-    carry.lastChar = static_cast<uint8_t>((src[cut - 1] & ~endsInCr) | (CR & endsInCr));
+    carry.lastChar = cut == lastEnd ? CR : src[cut - 1];
     carry.kept = kept;
     out.keep = ~gone & _bzhi_u64(kAll, cut);
     out.toSpace = toSpace;
