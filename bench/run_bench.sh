@@ -248,42 +248,30 @@ for s in $sizes; do memory+=" $s |"; done
 memory+=$'\n'"|---|---|"
 for s in $sizes; do memory+="---:|"; done
 memory+=$'\n'
+# memory_row WORKLOAD KIND OPTIONS: one run at every size, into the table.
+memory_row() {
+  local w=$1 k=$2 o=$3 s g d row
+  local -A peak_at=()
+  row="| $w, $(label "$o") | $k |"
+  for s in $sizes; do
+    g=$(workload "$w" "$s")
+    # shellcheck disable=SC2046
+    run "$g" $(cmd_of "$k" "$g" "$o")
+    peak_at[$s]=$rss_kb
+    (( rss_kb > maxpeak )) && maxpeak=$rss_kb
+    row+=" $rss_kb |"
+  done
+  d=$(( peak_at[$last] - peak_at[$first] ))
+  (( d < 0 )) && d=$(( -d ))
+  (( d < 1024 )) || flat=0
+  memory+="$row"$'\n'
+}
 for w in generated real; do
   for o in "${option_sets[@]}"; do
-    for k in "${kinds[@]}"; do
-      declare -A peak_at=()
-      row="| $w, $(label "$o") | $k |"
-      for s in $sizes; do
-        g=$(workload "$w" "$s")
-        # shellcheck disable=SC2046
-        run "$g" $(cmd_of "$k" "$g" "$o")
-        peak_at[$s]=$rss_kb
-        (( rss_kb > maxpeak )) && maxpeak=$rss_kb
-        row+=" $rss_kb |"
-      done
-      d=$(( peak_at[$last] - peak_at[$first] ))
-      (( d < 0 )) && d=$(( -d ))
-      (( d < 1024 )) || flat=0
-      memory+="$row"$'\n'
-    done
+    for k in "${kinds[@]}"; do memory_row "$w" "$k" "$o"; done
   done
   # The reflow holds batches of lines on threads of its own.
-  for k in rtf text; do
-    row="| $w, \`--reflow\` | $k |"
-    declare -A peak_at=()
-    for s in $sizes; do
-      g=$(workload "$w" "$s")
-      # shellcheck disable=SC2046
-      run "$g" $(cmd_of "$k" "$g" "--reflow")
-      peak_at[$s]=$rss_kb
-      (( rss_kb > maxpeak )) && maxpeak=$rss_kb
-      row+=" $rss_kb |"
-    done
-    d=$(( peak_at[$last] - peak_at[$first] ))
-    (( d < 0 )) && d=$(( -d ))
-    (( d < 1024 )) || flat=0
-    memory+="$row"$'\n'
-  done
+  for k in rtf text; do memory_row "$w" "$k" "--reflow"; done
   echo "== memory, $w: done" >&2
 done
 (( maxpeak < 16384 )) || { fail=1; misses+=("peak memory ${maxpeak} KB (target < 16384 KB)"); }
