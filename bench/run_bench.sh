@@ -293,6 +293,27 @@ for w in generated real; do
 done
 echo "== reflow: done" >&2
 
+# The costs and the one-thread rows under the five option sets of the issue tracker.
+cost_sets=("" "--strip-cr" "--strip-cr --keep-tables" "--spaces 3"
+           "--strip-cr --keep-tables --spaces 3 --mono")
+
+# The same imports kept on one thread (PLAINTX_THREADS=0), as on a machine
+# whose processors are all busy: for the record, with no target.
+single="| workload, option set | iconv MB/s | RTF MB/s (ratio) | text MB/s (ratio) |"$'\n|---|---:|---:|---:|\n'
+for w in generated real; do
+  f=$(workload "$w" "$size")
+  for o in "${cost_sets[@]}" "--reflow"; do
+    one="env PLAINTX_THREADS=0"
+    turns "$f" "$(cmd_of iconv "$f" "")" "$one $(cmd_of rtf "$f" "$o")" "$one $(cmd_of text "$f" "$o")"
+    row="| $w, $(label "$o") | ${turn_mbs[0]} |"
+    for j in 1 2; do
+      row+=" ${turn_mbs[j]} ($(ratio "${turn_mbs[j]}" "${turn_mbs[0]}")x) |"
+    done
+    single+="$row"$'\n'
+  done
+done
+echo "== one thread: done" >&2
+
 # A cost is the ratio of the two best wall times, not of their MB/s: the
 # LF-only copy holds the same text in fewer bytes. The two commands take
 # turns, so that a burst of load on the shared machine falls on both rather
@@ -315,9 +336,6 @@ cost_row() {  # cost_row WHAT DESCRIPTION FILE_WITHOUT ARGS_WITHOUT FILE_WITH AR
   if (( c > 15 )); then v="**missed**"; fail=1; misses+=("$what, $desc: +${c}% (target <= 15%)"); fi
   cost+="| $what | $desc | $m0 | $m1 | +${c}% | <= 15%: $v |"$'\n'
 }
-# Each cost under the five option sets of the issue tracker.
-cost_sets=("" "--strip-cr" "--strip-cr --keep-tables" "--spaces 3"
-           "--strip-cr --keep-tables --spaces 3 --mono")
 for w in generated real; do
   f=$(workload "$w" "$size")
   for k in rtf text; do
@@ -424,6 +442,14 @@ report() {
   echo "## Reflow"
   echo
   echo "$extras"
+  echo "## On one thread (\`PLAINTX_THREADS=0\`)"
+  echo
+  echo "Where processors stand idle, an import of 256 KB or more pairs the file's own bytes, writes"
+  echo "and reflows on threads of its own beside the filter (plaintx(1), \`PLAINTX_THREADS\`): the"
+  echo "import rows above have those threads, the filter alone runs on one. Here the same imports"
+  echo "on one thread, as on a machine whose processors are all busy; no target."
+  echo
+  echo "$single"
   echo "## What glyph recovery and the LF view cost"
   echo
   echo "$cost"
