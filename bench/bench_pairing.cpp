@@ -89,13 +89,15 @@ void close_up(benchmark::State& state, const PairingKernel* kernel, std::size_t 
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w->file.size()));
 }
 
-// The closed-up file in memory, so that only the pairing is timed.
-void pair(benchmark::State& state, const PairingKernel* kernel, std::size_t k, bool spaces) {
+// Pairs the text against the file as `closeUp` leaves it, in memory, so that
+// only `pairStep` is timed: the closed-up file for the plain pairing, the
+// file with only its line feeds left out for the pairing along its bytes.
+void pair_with(benchmark::State& state, ptx::host::CloseUp closeUp, ptx::host::Pair pairStep, std::size_t k,
+               bool spaces) {
     const Workload* w = &workload(k);
     const std::string& text = spaces ? w->spacesText : w->plainText;
-    std::vector<uint8_t> closed(w->file.size() + 64);
-    const std::size_t m = kernel->closeUp(reinterpret_cast<const uint8_t*>(w->file.data()),
-                                          w->file.size(), closed.data());
+    std::vector<uint8_t> file(w->file.size() + 64);
+    const std::size_t m = closeUp(reinterpret_cast<const uint8_t*>(w->file.data()), w->file.size(), file.data());
     const ptx::host::ByteTable& view = *ptx::host::oem_to_ansi_table(437);
     std::vector<uint8_t> out(4096);
     const auto* t = reinterpret_cast<const uint8_t*>(text.data());
@@ -103,7 +105,7 @@ void pair(benchmark::State& state, const PairingKernel* kernel, std::size_t k, b
         std::size_t j = 0;
         for (std::size_t i = 0; i < text.size();) {
             const std::size_t n = std::min<std::size_t>(4096, text.size() - i);
-            const auto p = kernel->pair(t + i, n, closed.data() + j, m - j, view, out.data());
+            const auto p = pairStep(t + i, n, file.data() + j, m - j, view, out.data());
             if (p.text == 0) {
                 state.SkipWithError("the text did not pair");
                 return;
@@ -116,32 +118,12 @@ void pair(benchmark::State& state, const PairingKernel* kernel, std::size_t k, b
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-// The same along the file's bytes with only their line feeds left out, as
-// a kernel that pairs along them reads them.
+void pair(benchmark::State& state, const PairingKernel* kernel, std::size_t k, bool spaces) {
+    pair_with(state, kernel->closeUp, kernel->pair, k, spaces);
+}
+
 void pair_along(benchmark::State& state, const PairingKernel* kernel, std::size_t k, bool spaces) {
-    const Workload* w = &workload(k);
-    const std::string& text = spaces ? w->spacesText : w->plainText;
-    std::vector<uint8_t> kept(w->file.size() + 64);
-    const std::size_t m = kernel->closeUpLineFeeds(
-        reinterpret_cast<const uint8_t*>(w->file.data()), w->file.size(), kept.data());
-    const ptx::host::ByteTable& view = *ptx::host::oem_to_ansi_table(437);
-    std::vector<uint8_t> out(4096);
-    const auto* t = reinterpret_cast<const uint8_t*>(text.data());
-    for (auto _ : state) {
-        std::size_t j = 0;
-        for (std::size_t i = 0; i < text.size();) {
-            const std::size_t n = std::min<std::size_t>(4096, text.size() - i);
-            const auto p = kernel->pairAlong(t + i, n, kept.data() + j, m - j, view, out.data());
-            if (p.text == 0) {
-                state.SkipWithError("the text did not pair");
-                return;
-            }
-            i += p.text;
-            j += p.file;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+    pair_with(state, kernel->closeUpLineFeeds, kernel->pairAlong, k, spaces);
 }
 
 void close_up_line_feeds(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
