@@ -75,18 +75,27 @@ const Workload& workload(std::size_t k) {
     return all[k];
 }
 
-void close_up(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
+// Closes the file up in pieces as the import reads them: all that the
+// pairing leaves out (closeUp), or only the line feeds (closeUpLineFeeds).
+void close_up_with(benchmark::State& state, ptx::host::CloseUp closeUp, std::size_t k) {
     const Workload* w = &workload(k);
     constexpr std::size_t kPiece = 1 << 16;
     std::vector<uint8_t> out(kPiece + 64);
     const auto* p = reinterpret_cast<const uint8_t*>(w->file.data());
     for (auto _ : state) {
         for (std::size_t at = 0; at < w->file.size(); at += kPiece) {
-            benchmark::DoNotOptimize(
-                kernel->closeUp(p + at, std::min(kPiece, w->file.size() - at), out.data()));
+            benchmark::DoNotOptimize(closeUp(p + at, std::min(kPiece, w->file.size() - at), out.data()));
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w->file.size()));
+}
+
+void close_up(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
+    close_up_with(state, kernel->closeUp, k);
+}
+
+void close_up_line_feeds(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
+    close_up_with(state, kernel->closeUpLineFeeds, k);
 }
 
 // Pairs the text against the file as `closeUp` leaves it, in memory, so that
@@ -126,19 +135,6 @@ void pair_along(benchmark::State& state, const PairingKernel* kernel, std::size_
     pair_with(state, kernel->closeUpLineFeeds, kernel->pairAlong, k, spaces);
 }
 
-void close_up_line_feeds(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
-    const Workload* w = &workload(k);
-    constexpr std::size_t kPiece = 1 << 16;
-    std::vector<uint8_t> out(kPiece + 64);
-    const auto* p = reinterpret_cast<const uint8_t*>(w->file.data());
-    for (auto _ : state) {
-        for (std::size_t at = 0; at < w->file.size(); at += kPiece) {
-            benchmark::DoNotOptimize(kernel->closeUpLineFeeds(
-                p + at, std::min(kPiece, w->file.size() - at), out.data()));
-        }
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * w->file.size()));
-}
 
 // As the import runs it: the file read in pieces beside the tokens.
 void original_text(benchmark::State& state, const PairingKernel* kernel, std::size_t k) {
