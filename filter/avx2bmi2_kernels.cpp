@@ -22,7 +22,10 @@
 #include "marked_pass.h"
 #include "window_decisions.h"
 
-#define PTX_AVX2BMI2_TARGET "avx2,bmi,bmi2,popcnt"
+// With LZCNT (which every processor with BMI2 has) the highest set bit of a
+// mask, which each window asks for several times, takes one cycle rather
+// than the four of BSR.
+#define PTX_AVX2BMI2_TARGET "avx2,bmi,bmi2,popcnt,lzcnt"
 
 namespace ptx::filter {
 namespace {
@@ -304,7 +307,8 @@ extern const MarkedPass markedPassesAvx2Bmi2[8] = {
 bool avx2Bmi2Supported() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt") && !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+           __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("lzcnt") && !__builtin_cpu_is("znver1") &&
+           !__builtin_cpu_is("znver2");
 }
 
 }  // namespace ptx::filter
