@@ -7,6 +7,7 @@
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
 #include "reflow/laid_out_paragraphs.h"
+#include "reflow/streamed_copy.h"
 
 namespace ptx::host::reflow {
 
@@ -107,7 +108,7 @@ void ReflowWriter::token(const Token& token) {
         if (token.code == IT_END_OF_FILE) {
             end_text();
         } else if (!ended_) {
-            pipeline_->catch_up();
+            catch_up();
         }
         inner_.token(token);
         return;
@@ -117,7 +118,7 @@ void ReflowWriter::token(const Token& token) {
     std::size_t i = 0;
     while (i < n) {
         // The rest of the line in this string, up to the room left in a line.
-        const std::size_t have = pipeline_->filling().text.size() - cut_.text;
+        const std::size_t have = cutLines_.text.size() - cut_.text;
         const std::size_t room = ReflowEngine::kMaxLineBytes - have;
         const std::size_t span = std::min(n - i, room);
         const auto* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', span));
@@ -135,7 +136,7 @@ void ReflowWriter::token(const Token& token) {
 
 void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (n == 0) return;
-    LineBatch& b = pipeline_->filling();
+    CutLines& b = cutLines_;
     const uint8_t* p = token.payload.data() + at;
     b.text.insert(b.text.end(), p, p + n);
     // The engine reads the file's own character where it is known (a box is
@@ -173,7 +174,7 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     append_converted(b.utf8, o, known, p, n);
 }
 
-void ReflowWriter::append_converted(std::vector<uint8_t>& out, const uint8_t* o, std::size_t known,
+void ReflowWriter::append_converted(LineBytes& out, const uint8_t* o, std::size_t known,
                                     const uint8_t* p, std::size_t n) const {
     const std::size_t old = out.size();
     out.resize(old + 4 * n);
@@ -218,12 +219,12 @@ void ReflowWriter::finish() {
 void ReflowWriter::end_text() {
     if (ended_) return;
     ended_ = true;
-    pipeline_->catch_up();  // no thread reads what follows while it changes
-    if (pipeline_->filling().text.size() > cut_.text) {
+    catch_up();  // no thread reads what follows while it changes
+    if (cutLines_.text.size() > cut_.text) {
         unterminated_ = true;  // the file's last line has no line end of its own
         end_line(false);
     }
-    pipeline_->catch_up();
+    catch_up();
     engine_.finish();
     pipeline_->write_decided();
     end_block();
@@ -231,7 +232,7 @@ void ReflowWriter::end_text() {
 }
 
 void ReflowWriter::end_line(bool continued) {
-    LineBatch& b = pipeline_->filling();
+    CutLines& b = cutLines_;
     LineRecord& r = b.lines.emplace_back();
     r.text = static_cast<uint32_t>(cut_.text);
     r.textSize = static_cast<uint32_t>(b.text.size() - cut_.text);
@@ -246,15 +247,74 @@ void ReflowWriter::end_line(bool continued) {
     cut_.source = LineSource::Empty;
     cut_.known = true;
     cut_.same = true;
-    if (pipeline_->full()) pipeline_->submit();
-    const LineBatch& next = pipeline_->filling();
-    cut_.text = next.text.size();
-    cut_.original = next.original.size();
-    cut_.utf8 = next.utf8.size();
+    cut_.text = b.text.size();
+    cut_.original = b.original.size();
+    cut_.utf8 = b.utf8.size();
+    if (b.lines.size() + batchLines_ >= BatchPipeline::kLines || b.bytes() + batchBytes_ >= BatchPipeline::kBytes) {
+        publish();
+        pipeline_->submit();
+        batchLines_ = 0;
+        batchBytes_ = 0;
+    }
+}
+
+namespace {
+
+template <class Vector>
+void append_streamed(Vector& to, const Vector& from, std::size_t n) {
+    if (n == 0) return;
+    const std::size_t old = to.size();
+    to.resize(old + n);
+    streamed_copy(to.data() + old, from.data(), n * sizeof from[0]);
+}
+
+template <class Vector>
+void drop_front(Vector& v, std::size_t n) {
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
+void ReflowWriter::publish() {
+    CutLines& s = cutLines_;
+    LineBatch& b = pipeline_->filling();
+    if (!s.lines.empty()) {
+        if (b.bytes() != 0) {
+            // The lines go on after those the batch holds already.
+            const auto text = static_cast<uint32_t>(b.text.size());
+            const auto original = static_cast<uint32_t>(b.original.size());
+            const auto utf8 = static_cast<uint32_t>(b.utf8.size());
+            for (LineRecord& r : s.lines) {
+                r.text += text;
+                r.original += r.same ? text : original;
+                r.utf8 += utf8;
+            }
+        }
+        append_streamed(b.text, s.text, cut_.text);
+        append_streamed(b.original, s.original, cut_.original);
+        append_streamed(b.utf8, s.utf8, cut_.utf8);
+        append_streamed(b.lines, s.lines, s.lines.size());
+        streamed_copy_done();
+    }
+    // The line being cut stays, at the start of the cut's buffers.
+    drop_front(s.text, cut_.text);
+    drop_front(s.original, cut_.original);
+    drop_front(s.utf8, cut_.utf8);
+    s.lines.clear();
+    cut_.text = 0;
+    cut_.original = 0;
+    cut_.utf8 = 0;
+    batchLines_ = b.lines.size();
+    batchBytes_ = b.bytes();
+}
+
+void ReflowWriter::catch_up() {
+    publish();
+    pipeline_->catch_up();
 }
 
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
-    std::vector<uint8_t> converted;
+    LineBytes converted;
     for (std::size_t i = from; i < to; ++i) {
         const LineRecord& r = batch.lines[i];
         LineShape& shape = batch.shapes[i];

@@ -38,9 +38,14 @@ private:
     void add_run(const Token& token, std::size_t at, std::size_t n);
     // Appends to out the engine's characters of n bytes: the first known
     // the file's own (at o), the rest the filter's (at p).
-    void append_converted(std::vector<uint8_t>& out, const uint8_t* o, std::size_t known, const uint8_t* p,
+    void append_converted(LineBytes& out, const uint8_t* o, std::size_t known, const uint8_t* p,
                           std::size_t n) const;
     void end_line(bool continued);
+    // The lines cut so far go into the batch being filled; the line being
+    // cut stays.
+    void publish();
+    // Every line cut so far is measured, decided and written (BatchPipeline::catch_up).
+    void catch_up();
     void end_text();
     // The stages of the batches: the shapes of their lines, the lines
     // handed to the engine, and the lines written with their decisions.
@@ -60,7 +65,7 @@ private:
     // The line being cut. (Cut on one thread while another writes the lines
     // decided: on cache lines of its own.)
     struct alignas(128) Cut {
-        // Where the line begins in the batch being filled.
+        // Where the line begins in cutLines_.
         std::size_t text = 0, original = 0, utf8 = 0;
         bool known = true;
         // The file's bytes of the line so far are its text's (ASCII, most
@@ -70,6 +75,14 @@ private:
         LineSource source = LineSource::Empty;
     };
     Cut cut_;
+    // The lines are cut into buffers of the cut's own, which stay in this
+    // thread's cache, and copied into the batch once it is full: a batch
+    // that comes back has its lines in the caches of the threads that read
+    // it last, and storing into them line by line would wait on each.
+    CutLines cutLines_;
+    // What the batch being filled holds already (lines published before
+    // BatchPipeline::catch_up).
+    std::size_t batchLines_ = 0, batchBytes_ = 0;
     // Each byte's character as the engine reads it, in UTF-8: of the
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;
