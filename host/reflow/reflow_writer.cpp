@@ -315,27 +315,38 @@ void ReflowWriter::catch_up() {
 
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
     LineBytes converted;
-    for (std::size_t i = from; i < to; ++i) {
-        const LineRecord& r = batch.lines[i];
-        LineShape& shape = batch.shapes[i];
-        // A copy of fixed size, in a few wide moves: a blank made in place
-        // is a string instruction, whose start costs more than most lines.
-        std::memcpy(&shape, &kBlankShape, sizeof shape);
-        if (r.source == LineSource::File || r.source == LineSource::Filter) {
-            const bool file = r.source == LineSource::File;
-            const uint8_t* bytes = !file ? batch.text.data() + r.text
-                                   : (r.same ? batch.text.data() : batch.original.data()) + r.original;
-            const std::size_t size = file ? r.originalSize : r.textSize;
-            if (!measure_line_bytes({bytes, size}, file ? fileChars_ : ansiChars_, shape)) {
-                converted.clear();
-                append_converted(converted, file ? bytes : nullptr, file ? size : 0, bytes, size);
-                // what the masks do not read
-                shape = measure_line_per_character(
-                    {reinterpret_cast<const char*>(converted.data()), converted.size()});
-            }
-        } else if (r.source == LineSource::Converted) {
-            shape = measure_line({reinterpret_cast<const char*>(batch.utf8.data()) + r.utf8, r.utf8Size});
+    // The shapes are measured here, a few lines at a time, and streamed into
+    // the batch: its shapes were read last on the engine's thread, and
+    // measuring in place would store into lines that thread's cache holds.
+    constexpr std::size_t kBlock = 16;
+    std::array<LineShape, kBlock> block;
+    for (std::size_t start = from; start < to; start += kBlock) {
+        const std::size_t count = std::min(kBlock, to - start);
+        for (std::size_t k = 0; k < count; ++k) measure_one(batch, start + k, block[k], converted);
+        streamed_copy(&batch.shapes[start], block.data(), count * sizeof(LineShape));
+    }
+    streamed_copy_done();
+}
+
+void ReflowWriter::measure_one(const LineBatch& batch, std::size_t i, LineShape& shape, LineBytes& converted) const {
+    const LineRecord& r = batch.lines[i];
+    // A copy of fixed size, in a few wide moves: a blank made in place
+    // is a string instruction, whose start costs more than most lines.
+    std::memcpy(&shape, &kBlankShape, sizeof shape);
+    if (r.source == LineSource::File || r.source == LineSource::Filter) {
+        const bool file = r.source == LineSource::File;
+        const uint8_t* bytes = !file ? batch.text.data() + r.text
+                               : (r.same ? batch.text.data() : batch.original.data()) + r.original;
+        const std::size_t size = file ? r.originalSize : r.textSize;
+        if (!measure_line_bytes({bytes, size}, file ? fileChars_ : ansiChars_, shape)) {
+            converted.clear();
+            append_converted(converted, file ? bytes : nullptr, file ? size : 0, bytes, size);
+            // what the masks do not read
+            shape = measure_line_per_character(
+                {reinterpret_cast<const char*>(converted.data()), converted.size()});
         }
+    } else if (r.source == LineSource::Converted) {
+        shape = measure_line({reinterpret_cast<const char*>(batch.utf8.data()) + r.utf8, r.utf8Size});
     }
 }
 

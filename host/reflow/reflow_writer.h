@@ -50,6 +50,8 @@ private:
     // The stages of the batches: the shapes of their lines, the lines
     // handed to the engine, and the lines written with their decisions.
     void measure(LineBatch& batch, std::size_t from, std::size_t to) const;
+    // Line i's shape; converted: room for a line converted to UTF-8.
+    void measure_one(const LineBatch& batch, std::size_t i, LineShape& shape, LineBytes& converted) const;
     void push(LineBatch& batch, std::size_t from, std::size_t to);
     void write(LineBatch& batch, std::size_t from, std::size_t to);
     void write_line(const LineBatch& batch, std::size_t at);
