@@ -435,7 +435,13 @@ void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
 void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
     if (!bytes.empty()) {
         std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
-        std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
+        if (outSame_ && original.data() != bytes.data()) {
+            // The file's bytes differ from the text from here on: those
+            // before are the text's own.
+            std::memcpy(outOriginal_.get(), out_.get(), outSize_);
+            outSame_ = false;
+        }
+        if (!outSame_) std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
         outSize_ += bytes.size();
     }
     if (!originalLost_) outKnown_ = outSize_;
@@ -443,7 +449,7 @@ void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t>
 
 void ReflowWriter::emit_byte(uint8_t b) {
     out_[outSize_] = b;
-    outOriginal_[outSize_] = b;
+    if (!outSame_) outOriginal_[outSize_] = b;
     ++outSize_;
     if (!originalLost_) outKnown_ = outSize_;
 }
@@ -453,10 +459,12 @@ void ReflowWriter::flush_out() { flush_to(outSize_); }
 void ReflowWriter::flush_to(std::size_t n) {
     if (n == 0) return;
     const std::size_t known = std::min(outKnown_, n);
-    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(outOriginal_.get(), known)});
+    const uint8_t* original = outSame_ ? out_.get() : outOriginal_.get();
+    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(original, known)});
     std::memmove(out_.get(), out_.get() + n, outSize_ - n);
-    std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
+    if (!outSame_) std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
     outSize_ -= n;
+    if (outSize_ == 0) outSame_ = true;
     outKnown_ -= known;
 }
 

@@ -101,6 +101,9 @@ private:
     // lines apart from what the cut reads.)
     alignas(128) std::unique_ptr<uint8_t[]> out_;
     std::unique_ptr<uint8_t[]> outOriginal_;
+    // Every byte of out_ is its own original (ASCII, or the filter's text
+    // alone): outOriginal_ is not written.
+    bool outSame_ = true;
     std::size_t outSize_ = 0;
     std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
     bool originalLost_ = false;  // a line without its original has gone out
