@@ -89,6 +89,7 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, uns
       fileChars_(encoding.fileCodePage == kUtf8CodePage ? ascii_characters()
                                                         : byte_characters(engine_table(encoding.fileCodePage))),
       utf8File_(encoding.fileCodePage == kUtf8CodePage),
+      threaded_(measurers > 0),
       out_(std::make_unique<uint8_t[]>(kOutCapacity)),
       outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)),
       pipeline_(std::make_unique<BatchPipeline>(
@@ -118,7 +119,7 @@ void ReflowWriter::token(const Token& token) {
     std::size_t i = 0;
     while (i < n) {
         // The rest of the line in this string, up to the room left in a line.
-        const std::size_t have = cutLines_.text.size() - cut_.text;
+        const std::size_t have = cut_lines().text.size() - cut_.text;
         const std::size_t room = ReflowEngine::kMaxLineBytes - have;
         const std::size_t span = std::min(n - i, room);
         const auto* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', span));
@@ -136,7 +137,7 @@ void ReflowWriter::token(const Token& token) {
 
 void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (n == 0) return;
-    CutLines& b = cutLines_;
+    CutLines& b = cut_lines();
     const uint8_t* p = token.payload.data() + at;
     b.text.insert(b.text.end(), p, p + n);
     // The engine reads the file's own character where it is known (a box is
@@ -220,7 +221,7 @@ void ReflowWriter::end_text() {
     if (ended_) return;
     ended_ = true;
     catch_up();  // no thread reads what follows while it changes
-    if (cutLines_.text.size() > cut_.text) {
+    if (cut_lines().text.size() > cut_.text) {
         unterminated_ = true;  // the file's last line has no line end of its own
         end_line(false);
     }
@@ -232,7 +233,7 @@ void ReflowWriter::end_text() {
 }
 
 void ReflowWriter::end_line(bool continued) {
-    CutLines& b = cutLines_;
+    CutLines& b = cut_lines();
     LineRecord& r = b.lines.emplace_back();
     r.text = static_cast<uint32_t>(cut_.text);
     r.textSize = static_cast<uint32_t>(b.text.size() - cut_.text);
@@ -255,6 +256,10 @@ void ReflowWriter::end_line(bool continued) {
         pipeline_->submit();
         batchLines_ = 0;
         batchBytes_ = 0;
+        const CutLines& next = cut_lines();
+        cut_.text = next.text.size();
+        cut_.original = next.original.size();
+        cut_.utf8 = next.utf8.size();
     }
 }
 
@@ -275,7 +280,10 @@ void drop_front(Vector& v, std::size_t n) {
 
 }  // namespace
 
+CutLines& ReflowWriter::cut_lines() { return threaded_ ? cutLines_ : pipeline_->filling(); }
+
 void ReflowWriter::publish() {
+    if (!threaded_) return;  // the lines were cut into the batch
     CutLines& s = cutLines_;
     LineBatch& b = pipeline_->filling();
     if (!s.lines.empty()) {
@@ -315,6 +323,10 @@ void ReflowWriter::catch_up() {
 
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
     LineBytes converted;
+    if (!threaded_) {
+        for (std::size_t i = from; i < to; ++i) measure_one(batch, i, batch.shapes[i], converted);
+        return;
+    }
     // The shapes are measured here, a few lines at a time, and streamed into
     // the batch: its shapes were read last on the engine's thread, and
     // measuring in place would store into lines that thread's cache holds.

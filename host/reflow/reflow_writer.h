@@ -41,9 +41,11 @@ private:
     void append_converted(LineBytes& out, const uint8_t* o, std::size_t known, const uint8_t* p,
                           std::size_t n) const;
     void end_line(bool continued);
-    // The lines cut so far go into the batch being filled; the line being
-    // cut stays.
+    // The lines cut so far go into the batch being filled (where they were
+    // cut elsewhere); the line being cut stays.
     void publish();
+    // Where the lines are cut: cutLines_, or on one thread the batch.
+    CutLines& cut_lines();
     // Every line cut so far is measured, decided and written (BatchPipeline::catch_up).
     void catch_up();
     void end_text();
@@ -67,7 +69,7 @@ private:
     // The line being cut. (Cut on one thread while another writes the lines
     // decided: on cache lines of its own.)
     struct alignas(128) Cut {
-        // Where the line begins in cutLines_.
+        // Where the line begins in cut_lines().
         std::size_t text = 0, original = 0, utf8 = 0;
         bool known = true;
         // The file's bytes of the line so far are its text's (ASCII, most
@@ -77,10 +79,11 @@ private:
         LineSource source = LineSource::Empty;
     };
     Cut cut_;
-    // The lines are cut into buffers of the cut's own, which stay in this
-    // thread's cache, and copied into the batch once it is full: a batch
-    // that comes back has its lines in the caches of the threads that read
-    // it last, and storing into them line by line would wait on each.
+    // Where threads take the stages, the lines are cut into buffers of the
+    // cut's own, which stay in this thread's cache, and copied into the
+    // batch once it is full: a batch that comes back has its lines in the
+    // caches of the threads that read it last, and storing into them line
+    // by line would wait on each. On one thread they are cut into the batch.
     CutLines cutLines_;
     // What the batch being filled holds already (lines published before
     // BatchPipeline::catch_up).
@@ -93,6 +96,9 @@ private:
     ByteCharacters ansiChars_;
     ByteCharacters fileChars_;
     bool utf8File_ = false;           // the file's own bytes are UTF-8 already
+    // The stages run on threads of their own (BatchPipeline's measurers):
+    // what one stage writes for the next is streamed past this cache.
+    bool threaded_ = false;
     // Text for the writer, passed on in pieces of kOutChunk bytes or more:
     // it holds less than that before a line (and its line end) is added.
     static constexpr std::size_t kOutChunk = 16384;
