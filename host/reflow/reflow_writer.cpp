@@ -78,6 +78,19 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
     return i;
 }
 
+// Room for the most a batch takes (it goes on once it holds kBytes or
+// kLines, and a line is at most kMaxLineBytes, four times that converted),
+// made once: buffers that grew as they were filled would leave the memory
+// they grew out of behind them, more of it the longer the file.
+void reserve_lines(CutLines& lines) {
+    constexpr std::size_t kLine = ReflowEngine::kMaxLineBytes;
+    if (lines.lines.capacity() >= BatchPipeline::kLines) return;
+    lines.text.reserve(BatchPipeline::kBytes + kLine);
+    lines.original.reserve(BatchPipeline::kBytes + kLine);
+    lines.utf8.reserve(BatchPipeline::kBytes + 4 * kLine);
+    lines.lines.reserve(BatchPipeline::kLines);
+}
+
 }  // namespace
 
 ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, unsigned measurers)
@@ -96,6 +109,7 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, uns
           [this](LineBatch& b, std::size_t from, std::size_t to) { measure(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { push(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { write(b, from, to); }, measurers)) {
+    if (threaded_) reserve_lines(cutLines_);
     // The measure's kernel is chosen before any thread measures.
     line_mask_kernel();
     // Reflowed documents mix flowing and laid-out paragraphs.
@@ -286,6 +300,7 @@ void ReflowWriter::publish() {
     if (!threaded_) return;  // the lines were cut into the batch
     CutLines& s = cutLines_;
     LineBatch& b = pipeline_->filling();
+    reserve_lines(b);
     if (!s.lines.empty()) {
         if (b.bytes() != 0) {
             // The lines go on after those the batch holds already.
