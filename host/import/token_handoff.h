@@ -56,6 +56,8 @@ private:
     // A stage that fell asleep is woken once this many tokens wait for it,
     // so that a wake-up is not paid for every token.
     static constexpr std::size_t kWakeBacklog = 4;
+    // The import, finding every slot taken, goes on once this many are free.
+    static constexpr std::size_t kRefill = kSlots / 4;
     void stage_loop(std::size_t stage);
     // Runs the stage on its next token, if that token is ready and no other
     // thread runs the stage at the moment; whether it did. A thread waiting
@@ -70,7 +72,9 @@ private:
     // awake() holds (awake() implies ready()).
     template <class Ready, class Awake>
     void await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep);
-    void wake(std::atomic<bool>& asleep);
+    // Returns once awake() holds, asleep meanwhile (no watching first).
+    template <class Awake>
+    void sleep_until(Awake&& awake, std::atomic<bool>& asleep);
     void wake_all();
     // After stage `stage` took a token: wakes the stage after it, or the
     // import, if the token may be what it waits for.

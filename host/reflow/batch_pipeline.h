@@ -48,11 +48,6 @@ public:
 
     // The batch the cut fills.
     LineBatch& filling() { return filling_->batch; }
-    // Whether the batch being filled should go on after its last line.
-    bool full() const {
-        const LineBatch& b = filling_->batch;
-        return b.lines.size() >= kLines || b.bytes() >= kBytes;
-    }
     // The batch being filled goes on to be measured, pushed and written;
     // the cut fills another.
     void submit();
