@@ -334,32 +334,83 @@ constexpr std::array<uint8_t, 256> makeBeforeBits() {
 }
 inline constexpr std::array<uint8_t, 256> kBeforeBits = makeBeforeBits();
 
-// The CRs of a window that the all-at-once decisions leave, one by one: kept
-// out of line, with the masks it needs made here from the window's own, so
-// that neither it nor they crowd the registers of the windows that never come
-// here. What a decision takes counts only after a CR LF LF (the blanks after
-// the second LF); elsewhere the counts of a line do not wait for the decision
-// before it.
+// What the spaces and tabs of a window mark: where it ends before a run of
+// spaces that may go on, the runs that become tabs and what counts.
+struct RunMarks {
+    unsigned cut;
+    uint64_t runStart;      // the first space of each run
+    uint64_t tabStarts;     // runs that become one TAB: their first space
+    uint64_t tabRest;       // and the rest of them, which go
+    uint64_t counted;       // what adds to tabsThisLine when taken
+    uint64_t countedAfter;  // what adds to it after the next byte: a run's last space
+};
+
+// The marks of the window of masks m, before the bits of the byte before
+// it (kBeforeBits). Where spaces matter its cut is 0 when it is all spaces.
 template <class M>
-__attribute__((target(PTX_WINDOW_TARGET), noinline, cold)) CrDecisions decideCrsOneByOne(
-    uint64_t lf, uint64_t cr, uint64_t tab, uint64_t sp, uint64_t lt, uint64_t hyphen, unsigned n, uint64_t before,
-    uint64_t counted, uint64_t countedAfter, uint64_t pendingCount, uint64_t crs, uint64_t gone, unsigned cut,
-    int lineTabs, uint32_t keptOne) {
-    CrDecisions d{gone, 0, 0, cut, 0, 65, lineTabs, keptOne};
+__attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline RunMarks runMarks(const WindowMasks& m,
+                                                                                  uint64_t before,
+                                                                                  unsigned longRun) {
+    const uint64_t lf = m.lf, cr = m.cr, tab = m.tab, sp = m.sp;
+    RunMarks r{m.n, 0, 0, 0, 0, 0};
+    if constexpr (M::spacesMatter) {
+        // A run the window ends in may go on: it waits for the next.
+        // The window ends after its last byte other than a space,
+        // which is its last byte as often as not: no branch on it.
+        const uint64_t other = ~sp & _bzhi_u64(~uint64_t{0}, m.n);
+        r.cut = other == 0 ? 0 : 64 - static_cast<unsigned>(__builtin_clzll(other));
+        r.runStart = sp & ~(sp << 1);
+        if constexpr (M::kSpaceTabs) {
+            if (longRun <= 64) {
+                r.tabStarts = r.runStart & rowsOf(sp, longRun);
+                r.tabRest = (sp & ~(sp + r.tabStarts)) & ~r.tabStarts;
+            }
+            r.counted = r.tabStarts;
+        } else {
+            const uint64_t threes = r.runStart & rowsOf(sp, 3);
+            const uint64_t inThrees = sp & ~(sp + threes);
+            r.countedAfter = inThrees & ~(inThrees >> 1);
+        }
+        if constexpr (M::kCounted) {
+            // A tab counts unless it follows a tab, a CR or a LF.
+            const uint64_t quiet = tab | cr | lf;
+            const uint64_t afterQuiet = quiet << 1 | (before & 1);
+            r.counted |= tab & ~afterQuiet;
+        }
+    }
+    return r;
+}
+
+// The CRs of a window that the all-at-once decisions leave, one by one: kept
+// out of line, with what it needs made again here from the window's masks
+// and the carry, so that neither it nor its masks crowd the registers of the
+// windows that never come here. What a decision takes counts only after a CR
+// LF LF (the blanks after the second LF); elsewhere the counts of a line do
+// not wait for the decision before it.
+template <class M>
+__attribute__((target(PTX_WINDOW_TARGET), noinline, cold)) CrDecisions decideCrsOneByOne(const WindowMasks& w,
+                                                                                        const WindowCarry& carry,
+                                                                                        unsigned longRun) {
+    const uint64_t lf = w.lf, cr = w.cr, tab = w.tab, sp = w.sp;
+    const unsigned n = w.n;
+    const uint64_t before = kBeforeBits[carry.lastChar];
+    const RunMarks r = runMarks<M>(w, before, longRun);
+    CrDecisions d{lf | r.tabRest, 0, 0, r.cut, 0, 65, carry.tabs, carry.kept == 1 ? 1u : 0u};
     const CrMasks m{lf,
                     cr,
-                    lt,
+                    w.lt,
                     sp,
                     ~(sp | tab | lf) & _bzhi_u64(~uint64_t{0}, n),
                     (lf | cr) << 1 | (before >> 1 & 1),
                     cr << 1 | (before >> 2 & 1),
-                    (sp | hyphen) << 1 | (before >> 3 & 1),
+                    (sp | w.hyphen) << 1 | (before >> 3 & 1),
                     sp | tab,
-                    M::spacesMatter ? sp & ~(sp << 1) : 0,
-                    counted,
-                    countedAfter,
-                    pendingCount,
+                    r.runStart,
+                    r.counted,
+                    r.countedAfter,
+                    carry.pendingCount,
                     n};
+    const uint64_t crs = cr & _bzhi_u64(~uint64_t{0}, r.cut);
     if (M::kCounted && (cr & lf >> 1 & lf >> 2) != 0) {
         decideCrs<M, true>(crs, m, d);
     } else {
@@ -386,39 +437,11 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
     const uint64_t lf = m.lf, cr = m.cr, tab = m.tab, sp = m.sp;
     const uint64_t before = kBeforeBits[carry.lastChar];
 
-    unsigned cut = n;
-    uint64_t runStart = 0;
-    uint64_t tabStarts = 0;     // runs that become one TAB: their first space
-    uint64_t tabRest = 0;       // and the rest of them, which go
-    uint64_t counted = 0;       // what adds to tabsThisLine when taken
-    uint64_t countedAfter = 0;  // what adds to it after the next byte: a run's last space
-    if constexpr (M::spacesMatter) {
-        // A run the window ends in may go on: it waits for the next.
-        // The window ends after its last byte other than a space,
-        // which is its last byte as often as not: no branch on it.
-        const uint64_t other = ~sp & valid;
-        if (other == 0) return false;
-        cut = 64 - static_cast<unsigned>(__builtin_clzll(other));
-        runStart = sp & ~(sp << 1);
-        if constexpr (M::kSpaceTabs) {
-            if (longRun <= 64) {
-                tabStarts = runStart & rowsOf(sp, longRun);
-                tabRest = (sp & ~(sp + tabStarts)) & ~tabStarts;
-            }
-            counted = tabStarts;
-        } else {
-            const uint64_t threes = runStart & rowsOf(sp, 3);
-            const uint64_t inThrees = sp & ~(sp + threes);
-            countedAfter = inThrees & ~(inThrees >> 1);
-        }
-        if constexpr (M::kCounted) {
-            // A tab counts unless it follows a tab, a CR or a LF.
-            const uint64_t quiet = tab | cr | lf;
-            const uint64_t afterQuiet =
-                quiet << 1 | (before & 1);
-            counted |= tab & ~afterQuiet;
-        }
-    }
+    const RunMarks r = runMarks<M>(m, before, longRun);
+    if (M::spacesMatter && r.cut == 0) return false;
+    unsigned cut = r.cut;
+    const uint64_t runStart = r.runStart, tabStarts = r.tabStarts, tabRest = r.tabRest;
+    const uint64_t counted = r.counted, countedAfter = r.countedAfter;
 
     uint64_t gone = lf | tabRest;
     uint64_t toSpace = 0;
@@ -448,8 +471,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
                                          : (everyLf ? decideLineCrs<M, true>(crs, masks, d)
                                                     : decideLineCrs<M, false>(crs, masks, d));
             if (!decided) [[unlikely]]
-                d = decideCrsOneByOne<M>(lf, cr, tab, sp, m.lt, m.hyphen, n, before, counted, countedAfter,
-                                         carry.pendingCount, crs, gone, cut, carry.tabs, kept == 1 ? 1u : 0u);
+                d = decideCrsOneByOne<M>(m, carry, longRun);
         }
         gone = d.gone;
         toSpace = d.toSpace;
