@@ -270,7 +270,7 @@ struct MarkedScanAvx2Bmi2 {
             store64(g.lpBuf, g.held);
             b.lastChar = g.carry.lastChar;
             b.tabsThisLine = static_cast<int16_t>(g.carry.tabs);
-            b.keptLastCR = g.carry.kept;
+            b.keptLastCR = static_cast<int16_t>(g.carry.kept);
             b.twoSpaces = 0;
             b.threeSpaces = 0;
         }

@@ -308,7 +308,7 @@ struct WindowMasks {
 struct WindowCarry {
     uint8_t lastChar;
     int tabs;              // tabsThisLine
-    int16_t kept;          // bKeptLastCR
+    int kept;              // bKeptLastCR
     uint64_t pendingCount; // bit 0: a run before the window counts after its first byte
 };
 
@@ -449,7 +449,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
     unsigned lineStart = 0;
     int lineTabs = carry.tabs;
     unsigned lastEnd = 65;  // where the last CR's decision ended
-    int16_t kept = carry.kept;
+    int kept = carry.kept;
     if constexpr (M::kJudgeCR) {
         const uint64_t indents = ~(sp | tab | lf) & valid;
         // Bit i: what the byte before byte i is, the window's first
@@ -480,7 +480,7 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool judgeWindo
         lineStart = d.lineStart;
         lastEnd = d.lastEnd;
         lineTabs = d.lineTabs;
-        if constexpr (kTables) kept = static_cast<int16_t>(d.keptOne);
+        if constexpr (kTables) kept = static_cast<int>(d.keptOne);
     }
     if (cut == 0) return false;
 
