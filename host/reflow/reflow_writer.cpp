@@ -378,7 +378,14 @@ void ReflowWriter::measure_one(const LineBatch& batch, std::size_t i, LineShape&
 }
 
 void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
+    // The shapes were measured on other threads: asked for a few lines
+    // ahead, so that their cache lines come while the engine decides.
+    constexpr std::size_t kAhead = 6;
     for (std::size_t i = from; i < to; ++i) {
+        if (i + kAhead < to) {
+            const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
+            for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
+        }
         engine_.push_measured(batch.shapes[i], batch.lines[i].continued);
     }
 }
@@ -389,7 +396,17 @@ void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
 }
 
 void ReflowWriter::write(LineBatch& batch, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) write_line(batch, i);
+    // The lines were cut and measured on other threads: their bytes are
+    // asked for a few lines ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kAhead < to) {
+            const LineRecord& r = batch.lines[i + kAhead];
+            __builtin_prefetch(batch.text.data() + r.text);
+            __builtin_prefetch(batch.text.data() + r.text + r.textSize);
+        }
+        write_line(batch, i);
+    }
 }
 
 void ReflowWriter::write_line(const LineBatch& batch, std::size_t at) {
