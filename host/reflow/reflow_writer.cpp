@@ -1,6 +1,7 @@
 #include "reflow/reflow_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "code_pages.h"
@@ -78,6 +79,23 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
     return i;
 }
 
+// Where the n bytes at a and b first differ (n if nowhere), eight at a time.
+std::size_t first_difference(const uint8_t* a, const uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            const uint64_t d = x ^ y;
+            if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(d) / 8;
+            return i + std::countl_zero(d) / 8;
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 // Room for the most a batch takes (it goes on once it holds kBytes or
 // kLines, and a line is at most kMaxLineBytes, four times that converted),
 // made once: buffers that grew as they were filled would leave the memory
@@ -130,6 +148,9 @@ void ReflowWriter::token(const Token& token) {
     }
     const uint8_t* p = token.payload.data();
     const std::size_t n = token.payload.size();
+    // Where the text first differs from the file's bytes behind it: the
+    // lines before are the same in both (add_run).
+    cut_.differs = first_difference(p, token.original.data(), std::min(n, token.original.size()));
     std::size_t i = 0;
     while (i < n) {
         // The rest of the line in this string, up to the room left in a line.
@@ -159,7 +180,7 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     // nothing to read.
     const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
-    if (cut_.same && (known < n || std::memcmp(o, p, n) != 0)) {
+    if (cut_.same && !known_same(token, at, n, known)) {
         // The line so far is the same in both: its file's bytes are copied now.
         cut_.same = false;
         b.original.insert(b.original.end(), b.text.begin() + static_cast<std::ptrdiff_t>(cut_.text),
@@ -187,6 +208,16 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
         cut_.source = LineSource::Converted;
     }
     append_converted(b.utf8, o, known, p, n);
+}
+
+bool ReflowWriter::known_same(const Token& token, std::size_t at, std::size_t n, std::size_t known) {
+    if (known < n) return false;
+    if (cut_.differs < at) {
+        // The difference found lies before this run: the next one after it.
+        const std::size_t size = std::min(token.payload.size(), token.original.size());
+        cut_.differs = at + first_difference(token.payload.data() + at, token.original.data() + at, size - at);
+    }
+    return cut_.differs >= at + n;
 }
 
 void ReflowWriter::append_converted(LineBytes& out, const uint8_t* o, std::size_t known,
