@@ -320,24 +320,27 @@ TEST_F(ReadThreadTest, TheFaultInjectorSeesTheReadersCalls) {
 // room in the ring: the close stops the reader, and the handle's next file
 // (the same slot) reads from its own start.
 TEST_F(ReadThreadTest, AReaderStopsWithItsHandle) {
-    const int before = thread_count();
+    // Threads counted against those of the moment: a sanitizer's runtime
+    // may start one of its own with the first thread.
     const std::string big = dir.file("big"), small = dir.file("small");
     ptx::test::write_file(big, ptx::test::pattern(4 << 20, 1));
     ptx::test::write_file(small, "small file");
     for (const bool view : {false, true}) {
         ptxplat_set_lf_view(view ? 1 : 0);
+        const int before = thread_count();
         const uint16_t h = open_read(big, true);
         char buf[100];
         ASSERT_EQ(Int21_Read(h, buf, sizeof buf).ax, sizeof buf);
-        EXPECT_EQ(thread_count(), before + 1) << "no reader runs";
+        const int reading = thread_count();
+        EXPECT_GT(reading, before) << "no reader runs";
         EXPECT_FALSE(Int21_Close(h).carry);
-        EXPECT_EQ(thread_count(), before) << "a reader outlived its handle";
+        EXPECT_EQ(thread_count(), reading - 1) << "a reader outlived its handle";
         const uint16_t again = open_read(small, true);
         EXPECT_EQ(again, h);
         const DosResult r = Int21_Read(again, buf, sizeof buf);
         EXPECT_EQ(std::string(buf, r.ax), "small file");
         EXPECT_FALSE(Int21_Close(again).carry);
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(thread_count(), reading - 1);
     }
 }
 
