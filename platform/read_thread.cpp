@@ -25,6 +25,7 @@ bool read_thread_on() { return g_on.load(std::memory_order_relaxed); }
 ReaderThread::ReaderThread(int fd, const LfPlace* view)
     : fd_(fd),
       viewed_(view != nullptr),
+      chunkBytes_(view != nullptr ? kViewChunkBytes : kChunkBytes),
       // The reader expands with the expander in use when it starts, so that
       // a test switching expanders between reads never races with it.
       expander_(view != nullptr ? &active_lf_expander() : nullptr),
@@ -36,9 +37,9 @@ std::unique_ptr<ReaderThread> ReaderThread::start(int fd, const LfPlace* view) {
     try {
         r.reset(new ReaderThread(fd, view));
         for (Chunk& c : r->chunks_) {
-            c.raw = std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes);
+            c.raw = std::make_unique_for_overwrite<uint8_t[]>(r->chunkBytes_);
             // Each file byte makes one view byte or two, and an LF may be owed before them.
-            if (view != nullptr) c.view = std::make_unique_for_overwrite<uint8_t[]>(2 * kChunkBytes + 1);
+            if (view != nullptr) c.view = std::make_unique_for_overwrite<uint8_t[]>(2 * std::size_t{r->chunkBytes_} + 1);
         }
         r->thread_ = std::thread([p = r.get()] { p->run(); });
     } catch (const std::bad_alloc&) {
@@ -95,8 +96,8 @@ void ReaderThread::fill(Chunk& c) {
     c.end = false;
     // A chunk is full unless the file ends or a read fails: a DOS read of
     // a file comes short only at its end, and the chunks stand for the file.
-    while (c.rawLen < kChunkBytes && !stopping_.load(std::memory_order_relaxed)) {
-        const ssize_t n = sys().read(fd_, c.raw.get() + c.rawLen, kChunkBytes - c.rawLen);
+    while (c.rawLen < chunkBytes_ && !stopping_.load(std::memory_order_relaxed)) {
+        const ssize_t n = sys().read(fd_, c.raw.get() + c.rawLen, chunkBytes_ - c.rawLen);
         if (n < 0) {
             if (errno == EINTR) continue;
             c.error = errno;

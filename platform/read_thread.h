@@ -46,8 +46,13 @@ struct ReadWindow {
 
 class ReaderThread {
 public:
-    static constexpr uint32_t kChunkBytes = 64 * 1024;  // file bytes a chunk holds, more than any DOS read
-    static constexpr uint32_t kChunks = 4;
+    // File bytes a chunk holds: the file's own, and for the view half as
+    // many (their view may be twice as long). Two chunks hold any DOS read.
+    static constexpr uint32_t kChunkBytes = 64 * 1024;
+    static constexpr uint32_t kViewChunkBytes = 32 * 1024;
+    // The ring: the consumer wakes the reader once half of it is free, so
+    // the larger it is the fewer the wake-ups the import's thread pays for.
+    static constexpr uint32_t kChunks = 8;
 
     // Starts reading fd from its offset: the file's bytes, or with view (the
     // place at that offset) the line-end view's. Null when no memory or no
@@ -96,6 +101,7 @@ private:
 
     const int fd_;
     const bool viewed_;
+    const uint32_t chunkBytes_;
     const LfExpander* const expander_;
     const LfPlace origin_;
     std::array<Chunk, kChunks> chunks_;
