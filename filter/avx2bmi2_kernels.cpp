@@ -10,6 +10,7 @@
 
 #if defined(PTX_HAVE_AVX2BMI2_KERNEL)
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <array>
@@ -22,7 +23,10 @@
 #include "marked_pass.h"
 #include "window_decisions.h"
 
-#define PTX_AVX2BMI2_TARGET "avx2,bmi,bmi2,popcnt"
+// With LZCNT (which every processor with BMI2 has) the highest set bit of a
+// mask, which each window asks for several times, takes one cycle rather
+// than the four of BSR.
+#define PTX_AVX2BMI2_TARGET "avx2,bmi,bmi2,popcnt,lzcnt"
 
 namespace ptx::filter {
 namespace {
@@ -301,10 +305,22 @@ extern const MarkedPass markedPassesAvx2Bmi2[8] = {
     markedAvx2Bmi2<false, true, true>,   markedAvx2Bmi2<true, true, true>,
 };
 
+namespace {
+
+// Asked of the processor itself: clang's __builtin_cpu_supports does not
+// know LZCNT.
+bool lzcntSupported() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    return __get_cpuid(0x80000001u, &eax, &ebx, &ecx, &edx) != 0 && (ecx & bit_LZCNT) != 0;
+}
+
+}  // namespace
+
 bool avx2Bmi2Supported() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt") && !__builtin_cpu_is("znver1") && !__builtin_cpu_is("znver2");
+           __builtin_cpu_supports("popcnt") && lzcntSupported() && !__builtin_cpu_is("znver1") &&
+           !__builtin_cpu_is("znver2");
 }
 
 }  // namespace ptx::filter

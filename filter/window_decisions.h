@@ -156,9 +156,9 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline void decideCrs(
 // bKeptLastCR, which is the previous CR's "kept" (the line kept whatever the
 // line before it was). Bit i of a mask below is the CR at byte i; the masks
 // of the bytes around it are shifted onto it. Whether the line reaches two
-// counts is read off the order of the window's CRs and counts (pext), two
-// counts in a row, or one counted twice (a tab after three spaces), before a
-// CR. Returns false, having changed nothing, where the window holds a CR LF
+// counts is read off the order of the window's CRs and counts (which mark
+// comes before each): two counts in a row, or one counted twice (a tab
+// after three spaces), before a CR. Returns false, having changed nothing, where the window holds a CR LF
 // LF, a count due after a CR that another CR follows at once, or a count
 // below zero carried in; the CRs are then decided one by one.
 // With kEveryLf every CR of crs has its LF behind it.
@@ -197,17 +197,22 @@ __attribute__((target(PTX_WINDOW_TARGET), always_inline)) inline bool decideTabl
         // onto the byte after that CR.
         const uint64_t dueAfter = (after & ~crs) | (after & crs) << 1;
         const uint64_t marks = crs | m.counted | dueAfter;
-        const uint64_t counts = _pext_u64(m.counted | dueAfter, marks);
-        const uint64_t twice = _pext_u64(m.counted & dueAfter, marks);
+        const uint64_t counts = m.counted | dueAfter;
+        // The marks whose mark before is one of from: the sum carries the
+        // bit after each on through the bytes up to the next mark.
+        auto nextMarks = [&](uint64_t from) { return (~marks + (from << 1)) & marks; };
         // The count carried in stands before the first mark.
-        const uint64_t carried = d.lineTabs >= 2 ? 3 : (d.lineTabs == 1 ? 2 : 0);
-        const uint64_t seq = counts << 2 | carried;
-        const uint64_t two = (seq << 1 & seq << 2) | twice << 3;
-        twoCounts = _pdep_u64(two >> 2, marks) & crs;
+        const uint64_t first = marks & (0 - marks);
+        const uint64_t afterOne = nextMarks(counts) | (d.lineTabs >= 1 ? first : 0);
+        const uint64_t afterTwo = nextMarks(afterOne & counts) | (d.lineTabs >= 2 ? first : 0);
+        twoCounts = (afterTwo | nextMarks(m.counted & dueAfter)) & crs;
     }
     const uint64_t lineKept = (atNext(m.keepsLine) | twoCounts) & ~lastCr & crs;
     const uint64_t stays = (atNext(m.lt) | lineKept) & crs;
-    const uint64_t keptBefore = _pdep_u64(_pext_u64(stays, crs) << 1 | d.keptOne, crs);
+    // Each CR's bKeptLastCR is the previous CR's "kept": the sum carries
+    // the bit after a kept CR on through the bytes up to the next CR.
+    const uint64_t keptBefore =
+        ((~crs + (stays << 1)) & crs) | (crs & (0 - crs) & (0 - static_cast<uint64_t>(d.keptOne)));
     const uint64_t afterKept = keptBefore & ~atNext(m.cr);
     const uint64_t join = crs & ~(stays | m.emptyBefore | afterKept);
     const uint64_t drop = join & (m.softBefore | keptBefore);

@@ -50,12 +50,14 @@ std::size_t TokenHandoff::available(std::size_t stage) const {
 }
 
 template <class Ready, class Awake>
-void TokenHandoff::await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep) {
+void TokenHandoff::await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep, const std::atomic<bool>* giver) {
     if (ready()) return;
     const auto until = std::chrono::steady_clock::now() + kWatch;
     for (unsigned i = 1; !ready(); ++i) {
         pause();
-        if (i % 16 == 0 && std::chrono::steady_clock::now() > until) {
+        // Nothing comes while the side that gives the tokens sleeps itself.
+        const bool idle = giver != nullptr && giver->load();
+        if (i % 16 == 0 && (idle || std::chrono::steady_clock::now() > until)) {
             std::unique_lock<std::mutex> lock(mutex_);
             asleep.store(true);
             changed_.wait(lock, awake);
@@ -65,8 +67,13 @@ void TokenHandoff::await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep
     }
 }
 
-void TokenHandoff::wake(std::atomic<bool>& asleep) {
-    if (asleep.load()) wake_all();
+template <class Awake>
+void TokenHandoff::sleep_until(Awake&& awake, std::atomic<bool>& asleep) {
+    if (awake()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    asleep.store(true);
+    changed_.wait(lock, awake);
+    asleep.store(false);
 }
 
 void TokenHandoff::wake_all() {
@@ -76,7 +83,9 @@ void TokenHandoff::wake_all() {
 
 void TokenHandoff::wake_next(std::size_t stage) {
     if (stage + 1 == stages_.size()) {
-        wake(pumpAsleep_);
+        // The import sleeps for room in the ring (next_slot) or for the
+        // last tokens (wait_done).
+        if (pumpAsleep_.load() && handed_.load() - done_[stage].load() + kRefill <= slots_.size()) wake_all();
     } else if (asleep_[stage + 1].load() &&
                (done_[stage].load() - done_[stage + 1].load() >= kWakeBacklog || draining_.load())) {
         wake_all();
@@ -122,7 +131,14 @@ TokenHandoff::Slot& TokenHandoff::next_slot() {
         auto free = [&] { return handed - done_[stages_.size() - 1].load() < slots_.size() || failed_.load(); };
         while (!free() && help()) {
         }
-        await(free, free, pumpAsleep_);
+        if (!free()) {
+            // Every slot is taken: the stages are the slower side, and a
+            // quarter of the ring goes through them before the import must
+            // go on. It sleeps till then rather than watch for each slot,
+            // which would keep a processor from the stages.
+            auto roomy = [&] { return handed - done_[stages_.size() - 1].load() + kRefill <= slots_.size() || failed_.load(); };
+            sleep_until(roomy, pumpAsleep_);
+        }
         if (failed_.load()) std::rethrow_exception(failure_);
     }
     return slots_[filling_];
@@ -159,7 +175,7 @@ void TokenHandoff::stage_loop(std::size_t stage) {
         return available(stage) - done_[stage].load() >= kWakeBacklog || (draining_.load() && ready());
     };
     for (;;) {
-        await(ready, awake, asleep_[stage]);
+        await(ready, awake, asleep_[stage], stage == 0 ? &pumpAsleep_ : &asleep_[stage - 1]);
         if (failed_.load() || finished()) return;
         if (!step(stage)) pause();  // the import's thread is at it
     }

@@ -56,6 +56,8 @@ private:
     // A stage that fell asleep is woken once this many tokens wait for it,
     // so that a wake-up is not paid for every token.
     static constexpr std::size_t kWakeBacklog = 4;
+    // The import, finding every slot taken, goes on once this many are free.
+    static constexpr std::size_t kRefill = kSlots / 4;
     void stage_loop(std::size_t stage);
     // Runs the stage on its next token, if that token is ready and no other
     // thread runs the stage at the moment; whether it did. A thread waiting
@@ -66,11 +68,14 @@ private:
     // The tokens that stage may take: those the stage before it is done with.
     std::size_t available(std::size_t stage) const;
     // Returns once ready() holds: first watching for a few microseconds (the
-    // other side is usually that close), then asleep until woken and
+    // other side is usually that close), unless giver (the side it waits
+    // for, if it is known) sleeps itself, then asleep until woken and
     // awake() holds (awake() implies ready()).
     template <class Ready, class Awake>
-    void await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep);
-    void wake(std::atomic<bool>& asleep);
+    void await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep, const std::atomic<bool>* giver = nullptr);
+    // Returns once awake() holds, asleep meanwhile (no watching first).
+    template <class Awake>
+    void sleep_until(Awake&& awake, std::atomic<bool>& asleep);
     void wake_all();
     // After stage `stage` took a token: wakes the stage after it, or the
     // import, if the token may be what it waits for.

@@ -48,11 +48,6 @@ public:
 
     // The batch the cut fills.
     LineBatch& filling() { return filling_->batch; }
-    // Whether the batch being filled should go on after its last line.
-    bool full() const {
-        const LineBatch& b = filling_->batch;
-        return b.lines.size() >= kLines || b.bytes() >= kBytes;
-    }
     // The batch being filled goes on to be measured, pushed and written;
     // the cut fills another.
     void submit();
@@ -66,7 +61,11 @@ public:
     void write_decided();
     // The engine decided the next line (it decides each line once, in
     // order).
-    void decided(LineBreakDecision d);
+    void decided(LineBreakDecision d) {
+        Entry* e = decide_.entry;
+        e->batch.decisions[decide_.index++] = d;
+        if (decide_.index >= e->batch.lines.size()) decided_last(e);
+    }
 
 private:
     enum class State : uint8_t { Free, Filling, Submitted, Measuring, Measured, Pushing, Pushed, Writing };
@@ -79,6 +78,8 @@ private:
         bool decided = false;  // every line of it decided, and it takes no more
         uint64_t freed = 0;    // when it was last freed (frees_)
     };
+    // decided() of the last line the batch holds.
+    void decided_last(Entry* e);
     void start();
     void measure_loop();
     void push_loop();

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "reflow/line_break_decision.h"
@@ -19,35 +21,61 @@ namespace ptx::host::reflow {
 // mixes the two) its conversion to UTF-8.
 enum class LineSource : uint8_t { Empty, Filter, File, Converted };
 
+// (Left unwritten where it is made: the cut writes every field.)
 struct LineRecord {
-    uint32_t text = 0, textSize = 0;          // the filter's bytes, in LineBatch::text
-    // The file's bytes behind them, in LineBatch::original, or else (same)
+    uint32_t text, textSize;  // the filter's bytes, in CutLines::text
+    // The file's bytes behind them, in CutLines::original, or else (same)
     // the text's own bytes.
-    uint32_t original = 0, originalSize = 0;
-    uint32_t utf8 = 0, utf8Size = 0;          // a Converted line, in LineBatch::utf8
-    LineSource source = LineSource::Empty;
-    bool known = true;       // every byte of the line has the file's byte behind it
-    bool same = true;        // and those bytes are the text's
-    bool continued = false;  // the line goes on in the next one (too long to hold)
+    uint32_t original, originalSize;
+    uint32_t utf8, utf8Size;  // a Converted line, in CutLines::utf8
+    LineSource source;
+    bool known;      // every byte of the line has the file's byte behind it
+    bool same;       // and those bytes are the text's
+    bool continued;  // the line goes on in the next one (too long to hold)
 };
 
-struct LineBatch {
-    std::vector<uint8_t> text, original, utf8;
-    std::vector<LineRecord> lines;
-    std::vector<LineShape> shapes;             // one a line, once measured
-    std::vector<LineBreakDecision> decisions;  // one a line, once decided
-    std::size_t pushed = 0;                    // the lines handed to the engine so far
-    std::size_t written = 0;                   // the lines written so far
+// A vector's allocator that leaves the elements it grows by unwritten
+// (resize, emplace_back()), for the caller to write: what is copied in
+// whole is then written once.
+template <class T>
+struct UnwrittenAllocator : std::allocator<T> {
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) {
+            ::new (static_cast<void*>(p)) U;
+        } else {
+            ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+        }
+    }
+};
+
+using LineBytes = std::vector<uint8_t, UnwrittenAllocator<uint8_t>>;
+
+// Lines as the cut leaves them: their bytes and records.
+struct CutLines {
+    LineBytes text, original, utf8;
+    std::vector<LineRecord, UnwrittenAllocator<LineRecord>> lines;
 
     void clear() {
         text.clear();
         original.clear();
         utf8.clear();
         lines.clear();
+    }
+    std::size_t bytes() const { return text.size() + original.size() + utf8.size(); }
+};
+
+struct LineBatch : CutLines {
+    std::vector<LineShape> shapes;             // one a line, once measured
+    std::vector<LineBreakDecision> decisions;  // one a line, once decided
+    std::size_t pushed = 0;                    // the lines handed to the engine so far
+    std::size_t written = 0;                   // the lines written so far
+
+    void clear() {
+        CutLines::clear();
         pushed = 0;
         written = 0;
     }
-    std::size_t bytes() const { return text.size() + original.size() + utf8.size(); }
 };
 
 }  // namespace ptx::host::reflow

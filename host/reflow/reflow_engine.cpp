@@ -10,33 +10,33 @@ ReflowEngine::ReflowEngine(LineSink& sink) : sink_(sink) {}
 
 void ReflowEngine::push_line(std::string_view utf8, bool continued) {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
-    Slot& s = slots_[pushSlot_];
-    s.text.assign(utf8);
-    s.shape = measure_line(utf8);
-    s.continued = continued;
-    layout_.add(s.shape);
+    hasTexts_ = true;
+    texts_[pushSlot_].assign(utf8);
+    LineShape& shape = shapes_[pushSlot_];
+    shape = measure_line(utf8);
+    continued_[pushSlot_] = continued;
+    layout_.add(shape);
     ++pushed_;
     pushSlot_ = ahead(pushSlot_, 1);
 }
 
 void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
-    slots_[pushSlot_].shape = shape;
+    shapes_[pushSlot_] = shape;
     push_shape(continued);
 }
 
 LineShape& ReflowEngine::next_shape() {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
-    Slot& s = slots_[pushSlot_];
-    s.shape = kBlank;
-    return s.shape;
+    LineShape& shape = shapes_[pushSlot_];
+    shape = kBlank;
+    return shape;
 }
 
 void ReflowEngine::push_shape(bool continued) {
-    Slot& s = slots_[pushSlot_];
-    s.text.clear();
-    s.continued = continued;
-    layout_.add(s.shape);
+    if (hasTexts_) texts_[pushSlot_].clear();
+    continued_[pushSlot_] = continued;
+    layout_.add(shapes_[pushSlot_]);
     ++pushed_;
     pushSlot_ = ahead(pushSlot_, 1);
 }
@@ -47,27 +47,28 @@ void ReflowEngine::finish() {
 
 void ReflowEngine::decide_next() {
     const uint64_t n = decided_;
-    Slot& s = slots_[decideSlot_];
+    const std::size_t at = decideSlot_;
+    const LineShape& line = shapes_[at];
     LineBreakDecision d;
-    if (s.continued) {
+    if (continued_[at]) {
         d = {LineBreak::JoinNoSpace, Rule::LongLine};
     } else if (n + 1 >= pushed_) {
         d = {LineBreak::Keep, Rule::EndOfFile};
     } else {
-        const LineShape& next = slots_[ahead(decideSlot_, 1)].shape;
-        if (s.shape.blank || next.blank) {
+        const LineShape& next = shapes_[ahead(at, 1)];
+        if (line.blank || next.blank) {
             d = {LineBreak::Keep, Rule::BlankLine};
         } else {
-            const LineShape& before = n > 0 ? slots_[ahead(decideSlot_, kWindow - 1)].shape : kBlank;
-            const LineShape& after = n + 2 < pushed_ ? slots_[ahead(decideSlot_, 2)].shape : kBlank;
-            d = decide_line_break({before, previous_, s.shape, next, after, layout_.wrap_width(),
+            const LineShape& before = n > 0 ? shapes_[ahead(at, kWindow - 1)] : kBlank;
+            const LineShape& after = n + 2 < pushed_ ? shapes_[ahead(at, 2)] : kBlank;
+            d = decide_line_break({before, previous_, line, next, after, layout_.wrap_width(),
                                     layout_.justified(), layout_.indent_paragraphs()});
         }
     }
     previous_ = d;
     ++decided_;
-    decideSlot_ = ahead(decideSlot_, 1);
-    sink_.line(n, s.text, d);
+    decideSlot_ = ahead(at, 1);
+    sink_.line(n, hasTexts_ ? std::string_view(texts_[at]) : std::string_view(), d);
 }
 
 }  // namespace ptx::host::reflow

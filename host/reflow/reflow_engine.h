@@ -59,17 +59,19 @@ public:
     uint64_t lines_pushed() const { return pushed_; }
 
 private:
-    struct Slot {
-        std::string text;
-        LineShape shape;
-        bool continued = false;
-    };
     // Slot i + k of the ring, k at most kWindow.
     static std::size_t ahead(std::size_t i, std::size_t k) { return i + k >= kWindow ? i + k - kWindow : i + k; }
     void decide_next();
 
     LineSink& sink_;
-    std::array<Slot, kWindow> slots_;
+    // The ring of lines, its slots in arrays of their own, so that what a
+    // decision reads of the lines around it lies close together.
+    std::array<LineShape, kWindow> shapes_;
+    std::array<bool, kWindow> continued_{};
+    // The lines' texts, kept once a line has come with its text
+    // (push_line); a measured line has none.
+    std::array<std::string, kWindow> texts_;
+    bool hasTexts_ = false;
     FileLayout layout_;
     uint64_t pushed_ = 0;
     uint64_t decided_ = 0;

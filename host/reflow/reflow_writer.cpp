@@ -1,12 +1,14 @@
 #include "reflow/reflow_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "code_pages.h"
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
 #include "reflow/laid_out_paragraphs.h"
+#include "reflow/streamed_copy.h"
 
 namespace ptx::host::reflow {
 
@@ -77,6 +79,36 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
     return i;
 }
 
+// Where the n bytes at a and b first differ (n if nowhere), eight at a time.
+std::size_t first_difference(const uint8_t* a, const uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) {
+            const uint64_t d = x ^ y;
+            if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(d) / 8;
+            return i + std::countl_zero(d) / 8;
+        }
+    }
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
+// Room for the most a batch takes (it goes on once it holds kBytes or
+// kLines, and a line is at most kMaxLineBytes, four times that converted),
+// made once: buffers that grew as they were filled would leave the memory
+// they grew out of behind them, more of it the longer the file.
+void reserve_lines(CutLines& lines) {
+    constexpr std::size_t kLine = ReflowEngine::kMaxLineBytes;
+    if (lines.lines.capacity() >= BatchPipeline::kLines) return;
+    lines.text.reserve(BatchPipeline::kBytes + kLine);
+    lines.original.reserve(BatchPipeline::kBytes + kLine);
+    lines.utf8.reserve(BatchPipeline::kBytes + 4 * kLine);
+    lines.lines.reserve(BatchPipeline::kLines);
+}
+
 }  // namespace
 
 ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, unsigned measurers)
@@ -88,12 +120,14 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, uns
       fileChars_(encoding.fileCodePage == kUtf8CodePage ? ascii_characters()
                                                         : byte_characters(engine_table(encoding.fileCodePage))),
       utf8File_(encoding.fileCodePage == kUtf8CodePage),
+      threaded_(measurers > 0),
       out_(std::make_unique<uint8_t[]>(kOutCapacity)),
       outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)),
       pipeline_(std::make_unique<BatchPipeline>(
           [this](LineBatch& b, std::size_t from, std::size_t to) { measure(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { push(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { write(b, from, to); }, measurers)) {
+    if (threaded_) reserve_lines(cutLines_);
     // The measure's kernel is chosen before any thread measures.
     line_mask_kernel();
     // Reflowed documents mix flowing and laid-out paragraphs.
@@ -107,17 +141,20 @@ void ReflowWriter::token(const Token& token) {
         if (token.code == IT_END_OF_FILE) {
             end_text();
         } else if (!ended_) {
-            pipeline_->catch_up();
+            catch_up();
         }
         inner_.token(token);
         return;
     }
     const uint8_t* p = token.payload.data();
     const std::size_t n = token.payload.size();
+    // Where the text first differs from the file's bytes behind it: the
+    // lines before are the same in both (add_run).
+    cut_.differs = first_difference(p, token.original.data(), std::min(n, token.original.size()));
     std::size_t i = 0;
     while (i < n) {
         // The rest of the line in this string, up to the room left in a line.
-        const std::size_t have = pipeline_->filling().text.size() - cut_.text;
+        const std::size_t have = cut_lines().text.size() - cut_.text;
         const std::size_t room = ReflowEngine::kMaxLineBytes - have;
         const std::size_t span = std::min(n - i, room);
         const auto* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', span));
@@ -135,7 +172,7 @@ void ReflowWriter::token(const Token& token) {
 
 void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (n == 0) return;
-    LineBatch& b = pipeline_->filling();
+    CutLines& b = cut_lines();
     const uint8_t* p = token.payload.data() + at;
     b.text.insert(b.text.end(), p, p + n);
     // The engine reads the file's own character where it is known (a box is
@@ -143,7 +180,7 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     // nothing to read.
     const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
-    if (cut_.same && (known < n || std::memcmp(o, p, n) != 0)) {
+    if (cut_.same && !known_same(token, at, n, known)) {
         // The line so far is the same in both: its file's bytes are copied now.
         cut_.same = false;
         b.original.insert(b.original.end(), b.text.begin() + static_cast<std::ptrdiff_t>(cut_.text),
@@ -173,7 +210,17 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     append_converted(b.utf8, o, known, p, n);
 }
 
-void ReflowWriter::append_converted(std::vector<uint8_t>& out, const uint8_t* o, std::size_t known,
+bool ReflowWriter::known_same(const Token& token, std::size_t at, std::size_t n, std::size_t known) {
+    if (known < n) return false;
+    if (cut_.differs < at) {
+        // The difference found lies before this run: the next one after it.
+        const std::size_t size = std::min(token.payload.size(), token.original.size());
+        cut_.differs = at + first_difference(token.payload.data() + at, token.original.data() + at, size - at);
+    }
+    return cut_.differs >= at + n;
+}
+
+void ReflowWriter::append_converted(LineBytes& out, const uint8_t* o, std::size_t known,
                                     const uint8_t* p, std::size_t n) const {
     const std::size_t old = out.size();
     out.resize(old + 4 * n);
@@ -218,12 +265,12 @@ void ReflowWriter::finish() {
 void ReflowWriter::end_text() {
     if (ended_) return;
     ended_ = true;
-    pipeline_->catch_up();  // no thread reads what follows while it changes
-    if (pipeline_->filling().text.size() > cut_.text) {
+    catch_up();  // no thread reads what follows while it changes
+    if (cut_lines().text.size() > cut_.text) {
         unterminated_ = true;  // the file's last line has no line end of its own
         end_line(false);
     }
-    pipeline_->catch_up();
+    catch_up();
     engine_.finish();
     pipeline_->write_decided();
     end_block();
@@ -231,7 +278,7 @@ void ReflowWriter::end_text() {
 }
 
 void ReflowWriter::end_line(bool continued) {
-    LineBatch& b = pipeline_->filling();
+    CutLines& b = cut_lines();
     LineRecord& r = b.lines.emplace_back();
     r.text = static_cast<uint32_t>(cut_.text);
     r.textSize = static_cast<uint32_t>(b.text.size() - cut_.text);
@@ -246,41 +293,130 @@ void ReflowWriter::end_line(bool continued) {
     cut_.source = LineSource::Empty;
     cut_.known = true;
     cut_.same = true;
-    if (pipeline_->full()) pipeline_->submit();
-    const LineBatch& next = pipeline_->filling();
-    cut_.text = next.text.size();
-    cut_.original = next.original.size();
-    cut_.utf8 = next.utf8.size();
+    cut_.text = b.text.size();
+    cut_.original = b.original.size();
+    cut_.utf8 = b.utf8.size();
+    if (b.lines.size() + batchLines_ >= BatchPipeline::kLines || b.bytes() + batchBytes_ >= BatchPipeline::kBytes) {
+        publish();
+        pipeline_->submit();
+        batchLines_ = 0;
+        batchBytes_ = 0;
+        const CutLines& next = cut_lines();
+        cut_.text = next.text.size();
+        cut_.original = next.original.size();
+        cut_.utf8 = next.utf8.size();
+    }
+}
+
+namespace {
+
+template <class Vector>
+void append_streamed(Vector& to, const Vector& from, std::size_t n) {
+    if (n == 0) return;
+    const std::size_t old = to.size();
+    to.resize(old + n);
+    streamed_copy(to.data() + old, from.data(), n * sizeof from[0]);
+}
+
+template <class Vector>
+void drop_front(Vector& v, std::size_t n) {
+    v.erase(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+}  // namespace
+
+CutLines& ReflowWriter::cut_lines() { return threaded_ ? cutLines_ : pipeline_->filling(); }
+
+void ReflowWriter::publish() {
+    if (!threaded_) return;  // the lines were cut into the batch
+    CutLines& s = cutLines_;
+    LineBatch& b = pipeline_->filling();
+    reserve_lines(b);
+    if (!s.lines.empty()) {
+        if (b.bytes() != 0) {
+            // The lines go on after those the batch holds already.
+            const auto text = static_cast<uint32_t>(b.text.size());
+            const auto original = static_cast<uint32_t>(b.original.size());
+            const auto utf8 = static_cast<uint32_t>(b.utf8.size());
+            for (LineRecord& r : s.lines) {
+                r.text += text;
+                r.original += r.same ? text : original;
+                r.utf8 += utf8;
+            }
+        }
+        append_streamed(b.text, s.text, cut_.text);
+        append_streamed(b.original, s.original, cut_.original);
+        append_streamed(b.utf8, s.utf8, cut_.utf8);
+        append_streamed(b.lines, s.lines, s.lines.size());
+        streamed_copy_done();
+    }
+    // The line being cut stays, at the start of the cut's buffers.
+    drop_front(s.text, cut_.text);
+    drop_front(s.original, cut_.original);
+    drop_front(s.utf8, cut_.utf8);
+    s.lines.clear();
+    cut_.text = 0;
+    cut_.original = 0;
+    cut_.utf8 = 0;
+    batchLines_ = b.lines.size();
+    batchBytes_ = b.bytes();
+}
+
+void ReflowWriter::catch_up() {
+    publish();
+    pipeline_->catch_up();
 }
 
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
-    std::vector<uint8_t> converted;
-    for (std::size_t i = from; i < to; ++i) {
-        const LineRecord& r = batch.lines[i];
-        LineShape& shape = batch.shapes[i];
-        // A copy of fixed size, in a few wide moves: a blank made in place
-        // is a string instruction, whose start costs more than most lines.
-        std::memcpy(&shape, &kBlankShape, sizeof shape);
-        if (r.source == LineSource::File || r.source == LineSource::Filter) {
-            const bool file = r.source == LineSource::File;
-            const uint8_t* bytes = !file ? batch.text.data() + r.text
-                                   : (r.same ? batch.text.data() : batch.original.data()) + r.original;
-            const std::size_t size = file ? r.originalSize : r.textSize;
-            if (!measure_line_bytes({bytes, size}, file ? fileChars_ : ansiChars_, shape)) {
-                converted.clear();
-                append_converted(converted, file ? bytes : nullptr, file ? size : 0, bytes, size);
-                // what the masks do not read
-                shape = measure_line_per_character(
-                    {reinterpret_cast<const char*>(converted.data()), converted.size()});
-            }
-        } else if (r.source == LineSource::Converted) {
-            shape = measure_line({reinterpret_cast<const char*>(batch.utf8.data()) + r.utf8, r.utf8Size});
+    LineBytes converted;
+    if (!threaded_) {
+        for (std::size_t i = from; i < to; ++i) measure_one(batch, i, batch.shapes[i], converted);
+        return;
+    }
+    // The shapes are measured here, a few lines at a time, and streamed into
+    // the batch: its shapes were read last on the engine's thread, and
+    // measuring in place would store into lines that thread's cache holds.
+    constexpr std::size_t kBlock = 16;
+    std::array<LineShape, kBlock> block;
+    for (std::size_t start = from; start < to; start += kBlock) {
+        const std::size_t count = std::min(kBlock, to - start);
+        for (std::size_t k = 0; k < count; ++k) measure_one(batch, start + k, block[k], converted);
+        streamed_copy(&batch.shapes[start], block.data(), count * sizeof(LineShape));
+    }
+    streamed_copy_done();
+}
+
+void ReflowWriter::measure_one(const LineBatch& batch, std::size_t i, LineShape& shape, LineBytes& converted) const {
+    const LineRecord& r = batch.lines[i];
+    // A copy of fixed size, in a few wide moves: a blank made in place
+    // is a string instruction, whose start costs more than most lines.
+    std::memcpy(&shape, &kBlankShape, sizeof shape);
+    if (r.source == LineSource::File || r.source == LineSource::Filter) {
+        const bool file = r.source == LineSource::File;
+        const uint8_t* bytes = !file ? batch.text.data() + r.text
+                               : (r.same ? batch.text.data() : batch.original.data()) + r.original;
+        const std::size_t size = file ? r.originalSize : r.textSize;
+        if (!measure_line_bytes({bytes, size}, file ? fileChars_ : ansiChars_, shape)) {
+            converted.clear();
+            append_converted(converted, file ? bytes : nullptr, file ? size : 0, bytes, size);
+            // what the masks do not read
+            shape = measure_line_per_character(
+                {reinterpret_cast<const char*>(converted.data()), converted.size()});
         }
+    } else if (r.source == LineSource::Converted) {
+        shape = measure_line({reinterpret_cast<const char*>(batch.utf8.data()) + r.utf8, r.utf8Size});
     }
 }
 
 void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
+    // The shapes were measured on other threads: asked for a few lines
+    // ahead, so that their cache lines come while the engine decides.
+    constexpr std::size_t kAhead = 6;
     for (std::size_t i = from; i < to; ++i) {
+        if (i + kAhead < to) {
+            const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
+            for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
+        }
         engine_.push_measured(batch.shapes[i], batch.lines[i].continued);
     }
 }
@@ -291,7 +427,17 @@ void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
 }
 
 void ReflowWriter::write(LineBatch& batch, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) write_line(batch, i);
+    // The lines were cut and measured on other threads: their bytes are
+    // asked for a few lines ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = from; i < to; ++i) {
+        if (i + kAhead < to) {
+            const LineRecord& r = batch.lines[i + kAhead];
+            __builtin_prefetch(batch.text.data() + r.text);
+            __builtin_prefetch(batch.text.data() + r.text + r.textSize);
+        }
+        write_line(batch, i);
+    }
 }
 
 void ReflowWriter::write_line(const LineBatch& batch, std::size_t at) {
@@ -364,7 +510,13 @@ void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
 void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
     if (!bytes.empty()) {
         std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
-        std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
+        if (outSame_ && original.data() != bytes.data()) {
+            // The file's bytes differ from the text from here on: those
+            // before are the text's own.
+            std::memcpy(outOriginal_.get(), out_.get(), outSize_);
+            outSame_ = false;
+        }
+        if (!outSame_) std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
         outSize_ += bytes.size();
     }
     if (!originalLost_) outKnown_ = outSize_;
@@ -372,7 +524,7 @@ void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t>
 
 void ReflowWriter::emit_byte(uint8_t b) {
     out_[outSize_] = b;
-    outOriginal_[outSize_] = b;
+    if (!outSame_) outOriginal_[outSize_] = b;
     ++outSize_;
     if (!originalLost_) outKnown_ = outSize_;
 }
@@ -382,10 +534,12 @@ void ReflowWriter::flush_out() { flush_to(outSize_); }
 void ReflowWriter::flush_to(std::size_t n) {
     if (n == 0) return;
     const std::size_t known = std::min(outKnown_, n);
-    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(outOriginal_.get(), known)});
+    const uint8_t* original = outSame_ ? out_.get() : outOriginal_.get();
+    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(original, known)});
     std::memmove(out_.get(), out_.get() + n, outSize_ - n);
-    std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
+    if (!outSame_) std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
     outSize_ -= n;
+    if (outSize_ == 0) outSame_ = true;
     outKnown_ -= known;
 }
 

@@ -36,15 +36,27 @@ public:
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
     void add_run(const Token& token, std::size_t at, std::size_t n);
+    // Whether the n bytes of the token's text at `at` all have the file's
+    // bytes behind them (known of them do), the same bytes.
+    bool known_same(const Token& token, std::size_t at, std::size_t n, std::size_t known);
     // Appends to out the engine's characters of n bytes: the first known
     // the file's own (at o), the rest the filter's (at p).
-    void append_converted(std::vector<uint8_t>& out, const uint8_t* o, std::size_t known, const uint8_t* p,
+    void append_converted(LineBytes& out, const uint8_t* o, std::size_t known, const uint8_t* p,
                           std::size_t n) const;
     void end_line(bool continued);
+    // The lines cut so far go into the batch being filled (where they were
+    // cut elsewhere); the line being cut stays.
+    void publish();
+    // Where the lines are cut: cutLines_, or on one thread the batch.
+    CutLines& cut_lines();
+    // Every line cut so far is measured, decided and written (BatchPipeline::catch_up).
+    void catch_up();
     void end_text();
     // The stages of the batches: the shapes of their lines, the lines
     // handed to the engine, and the lines written with their decisions.
     void measure(LineBatch& batch, std::size_t from, std::size_t to) const;
+    // Line i's shape; converted: room for a line converted to UTF-8.
+    void measure_one(const LineBatch& batch, std::size_t i, LineShape& shape, LineBytes& converted) const;
     void push(LineBatch& batch, std::size_t from, std::size_t to);
     void write(LineBatch& batch, std::size_t from, std::size_t to);
     void write_line(const LineBatch& batch, std::size_t at);
@@ -60,7 +72,7 @@ private:
     // The line being cut. (Cut on one thread while another writes the lines
     // decided: on cache lines of its own.)
     struct alignas(128) Cut {
-        // Where the line begins in the batch being filled.
+        // Where the line begins in cut_lines().
         std::size_t text = 0, original = 0, utf8 = 0;
         bool known = true;
         // The file's bytes of the line so far are its text's (ASCII, most
@@ -68,8 +80,20 @@ private:
         bool same = true;
         // What the engine reads of the line so far (line_batch.h).
         LineSource source = LineSource::Empty;
+        // Where the string being cut first differs from the file's bytes
+        // behind it, at or after the run last looked at.
+        std::size_t differs = 0;
     };
     Cut cut_;
+    // Where threads take the stages, the lines are cut into buffers of the
+    // cut's own, which stay in this thread's cache, and copied into the
+    // batch once it is full: a batch that comes back has its lines in the
+    // caches of the threads that read it last, and storing into them line
+    // by line would wait on each. On one thread they are cut into the batch.
+    CutLines cutLines_;
+    // What the batch being filled holds already (lines published before
+    // BatchPipeline::catch_up).
+    std::size_t batchLines_ = 0, batchBytes_ = 0;
     // Each byte's character as the engine reads it, in UTF-8: of the
     // filter's text, and of the file's own bytes.
     std::array<Utf8Form, 256> ansiForms_;
@@ -78,6 +102,9 @@ private:
     ByteCharacters ansiChars_;
     ByteCharacters fileChars_;
     bool utf8File_ = false;           // the file's own bytes are UTF-8 already
+    // The stages run on threads of their own (BatchPipeline's measurers):
+    // what one stage writes for the next is streamed past this cache.
+    bool threaded_ = false;
     // Text for the writer, passed on in pieces of kOutChunk bytes or more:
     // it holds less than that before a line (and its line end) is added.
     static constexpr std::size_t kOutChunk = 16384;
@@ -86,6 +113,9 @@ private:
     // lines apart from what the cut reads.)
     alignas(128) std::unique_ptr<uint8_t[]> out_;
     std::unique_ptr<uint8_t[]> outOriginal_;
+    // Every byte of out_ is its own original (ASCII, or the filter's text
+    // alone): outOriginal_ is not written.
+    bool outSame_ = true;
     std::size_t outSize_ = 0;
     std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
     bool originalLost_ = false;  // a line without its original has gone out

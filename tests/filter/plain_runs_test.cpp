@@ -90,6 +90,46 @@ std::string windowEdgeText(uint32_t seed, std::size_t length) {
     return out.substr(0, length);
 }
 
+// Table rows and short lines, several to a 64-byte window: cells apart by
+// tabs and by runs of two to six spaces (a run of three counts, and so does a
+// tab after three spaces), so that whether a line counts two depends on how
+// its counts and its CRs come one after another; rows that start with a
+// blank, a tab or a '<', empty rows, rows that end in a space, a hyphen or a
+// tab, and now and then a CR LF LF, a CR alone or a LF alone.
+std::string tableRowText(uint32_t seed, std::size_t length) {
+    std::mt19937 rng(seed);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
+    std::string out;
+    while (out.size() < length) {
+        switch (pick(8)) {
+        case 0: out += ' '; break;
+        case 1: out += '\t'; break;
+        case 2: out += '<'; break;
+        default: break;
+        }
+        const int cells = pick(5);
+        for (int c = 0; c < cells; ++c) {
+            out += std::string(static_cast<std::size_t>(1 + pick(8)), static_cast<char>('a' + pick(26)));
+            switch (pick(6)) {
+            case 0: out += '\t'; break;
+            case 1: out += "\t\t"; break;
+            case 2: out += std::string(static_cast<std::size_t>(2 + pick(5)), ' '); break;
+            case 3: out += "   \t"; break;
+            default: out += ' '; break;
+            }
+        }
+        switch (pick(12)) {
+        case 0: out += "-\r\n"; break;
+        case 1: out += " \r\n"; break;
+        case 2: out += "\t\r\n"; break;
+        case 3: out += "\r\n\n"; break;
+        case 4: out += pick(2) ? "\r" : "\n"; break;
+        default: out += "\r\n"; break;
+        }
+    }
+    return out.substr(0, length);
+}
+
 struct Snapshot {
     int lastChar, twoSpaces, threeSpaces, tabsThisLine, keptLastCR;
     int fileBufCnt, cursor, fError;
@@ -218,6 +258,26 @@ TEST_P(PlainRunsTest, WindowEdgesLeaveWhatTheCharacterLoopLeaves) {
         const std::string path = dir.write("edges.txt", windowEdgeText(seed, 1500 + seed * 977));
         for (const Options& opts : optionSets()) {
             for (const uint16_t bufSize : {82, 97, 131, 160, 1000, 65535}) {
+                SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) +
+                             " tables " + std::to_string(opts.tablesLists) + " spaces " +
+                             std::to_string(opts.spaces) + " bufSize " + std::to_string(bufSize));
+                const int calls = compareCallByCall(path, opts, bufSize);
+                if (calls < 0) break;
+                compared += calls;
+                if (testing::Test::HasFailure()) return;
+            }
+        }
+    }
+    EXPECT_GT(compared, 2000);
+}
+
+TEST_P(PlainRunsTest, TableRowsLeaveWhatTheCharacterLoopLeaves) {
+    TempDir dir;
+    int compared = 0;
+    for (uint32_t seed = 1; seed <= 8; ++seed) {
+        const std::string path = dir.write("rows.txt", tableRowText(seed, 1200 + seed * 1553));
+        for (const Options& opts : optionSets()) {
+            for (const uint16_t bufSize : {82, 131, 1000, 65535}) {
                 SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) +
                              " tables " + std::to_string(opts.tablesLists) + " spaces " +
                              std::to_string(opts.spaces) + " bufSize " + std::to_string(bufSize));
