@@ -72,6 +72,12 @@ private:
     // (The stages work on different batches at once: each on cache lines
     // of its own.)
     struct alignas(128) Entry {
+        // The engine reads the shapes where they are (ReflowEngine::push_kept):
+        // they never move.
+        Entry() {
+            batch.shapes.reserve(kLines);
+            batch.decisions.reserve(kLines);
+        }
         LineBatch batch;
         uint64_t seq = 0;
         State state = State::Free;

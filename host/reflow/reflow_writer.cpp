@@ -426,7 +426,7 @@ void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
             const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
             for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
         }
-        engine_.push_measured(batch.shapes[i], batch.lines[i].continued);
+        engine_.push_kept(batch.shapes[i], batch.lines[i].continued);
     }
 }
 
