@@ -4,6 +4,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
+
 #include "code_pages.h"
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
@@ -79,19 +83,27 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
     return i;
 }
 
-// Where the n bytes at a and b first differ (n if nowhere), eight at a time.
+// Appends n bytes in one copy. (A vector of LineBytes' allocator copies
+// an insert byte by byte.)
+void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
+    if (n == 0) return;
+    const std::size_t old = to.size();
+    to.resize(old + n);
+    std::memcpy(to.data() + old, p, n);
+}
+
+// Where the n bytes at a and b first differ (n if nowhere), sixteen at a
+// time.
 std::size_t first_difference(const uint8_t* a, const uint8_t* b, std::size_t n) {
     std::size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) {
-            const uint64_t d = x ^ y;
-            if constexpr (std::endian::native == std::endian::little) return i + std::countr_zero(d) / 8;
-            return i + std::countl_zero(d) / 8;
-        }
+#if defined(__x86_64__) || defined(__i386__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF) return i + static_cast<std::size_t>(std::countr_zero(~same));
     }
+#endif
     while (i < n && a[i] == b[i]) ++i;
     return i;
 }
@@ -174,7 +186,7 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (n == 0) return;
     CutLines& b = cut_lines();
     const uint8_t* p = token.payload.data() + at;
-    b.text.insert(b.text.end(), p, p + n);
+    append_bytes(b.text, p, n);
     // The engine reads the file's own character where it is known (a box is
     // a box), else the filter's ANSI form of it. A zero byte is padding,
     // nothing to read.
@@ -183,10 +195,9 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (cut_.same && !known_same(token, at, n, known)) {
         // The line so far is the same in both: its file's bytes are copied now.
         cut_.same = false;
-        b.original.insert(b.original.end(), b.text.begin() + static_cast<std::ptrdiff_t>(cut_.text),
-                          b.text.end() - static_cast<std::ptrdiff_t>(n));
+        append_bytes(b.original, b.text.data() + cut_.text, b.text.size() - cut_.text - n);
     }
-    if (!cut_.same) b.original.insert(b.original.end(), o, o + known);
+    if (!cut_.same) append_bytes(b.original, o, known);
     if (known < n) cut_.known = false;
     // While the whole line comes from one source, the engine measures it
     // from that source's bytes.
@@ -325,8 +336,6 @@ void drop_front(Vector& v, std::size_t n) {
 
 }  // namespace
 
-CutLines& ReflowWriter::cut_lines() { return threaded_ ? cutLines_ : pipeline_->filling(); }
-
 void ReflowWriter::publish() {
     if (!threaded_) return;  // the lines were cut into the batch
     CutLines& s = cutLines_;
@@ -413,7 +422,7 @@ void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
     // ahead, so that their cache lines come while the engine decides.
     constexpr std::size_t kAhead = 6;
     for (std::size_t i = from; i < to; ++i) {
-        if (i + kAhead < to) {
+        if (threaded_ && i + kAhead < to) {
             const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
             for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
         }
@@ -431,7 +440,7 @@ void ReflowWriter::write(LineBatch& batch, std::size_t from, std::size_t to) {
     // asked for a few lines ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t i = from; i < to; ++i) {
-        if (i + kAhead < to) {
+        if (threaded_ && i + kAhead < to) {
             const LineRecord& r = batch.lines[i + kAhead];
             __builtin_prefetch(batch.text.data() + r.text);
             __builtin_prefetch(batch.text.data() + r.text + r.textSize);

@@ -48,7 +48,7 @@ private:
     // cut elsewhere); the line being cut stays.
     void publish();
     // Where the lines are cut: cutLines_, or on one thread the batch.
-    CutLines& cut_lines();
+    CutLines& cut_lines() { return threaded_ ? cutLines_ : pipeline_->filling(); }
     // Every line cut so far is measured, decided and written (BatchPipeline::catch_up).
     void catch_up();
     void end_text();
