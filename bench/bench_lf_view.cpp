@@ -1,8 +1,9 @@
 // The line-end view's read: a file with LF line ends read through the view
 // in the filter's 1024-byte blocks, on each expansion the processor runs,
-// beside its CR LF twin read without the view; and each expansion alone,
-// over text in memory. On 8 MB of generated DOS text, and on
-// PTX_BENCH_REAL=FILE (a CR LF file) too.
+// beside its CR LF twin read without the view, each also with the reads
+// (and the expansion) made on the read-ahead's reader thread; and each
+// expansion alone, over text in memory. On 8 MB of generated DOS text, and
+// on PTX_BENCH_REAL=FILE (a CR LF file) too.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -78,10 +79,12 @@ const Twins& real() {
 using Workload = const Twins& (*)();
 
 // Reads the file to its end in the filter's blocks; the view bytes read.
-uint64_t read_through(const std::string& path, bool view) {
+uint64_t read_through(const std::string& path, bool view, bool onThread) {
     ptxplat_set_lf_view(view ? 1 : 0);
+    ptxplat_set_read_thread(onThread ? 1 : 0);
     OFSTRUCT of{};
     const HFILE h = OpenFile(path.c_str(), &of, OF_READ);
+    ptxplat_set_read_thread(0);
     ptxplat_set_lf_view(0);
     if (h <= 0) throw std::runtime_error("cannot open the benchmark file");
     static char block[kBlock];
@@ -98,19 +101,19 @@ uint64_t read_through(const std::string& path, bool view) {
 }
 
 // The CR LF file without the view: what the view costs is measured from it.
-void BM_ReadCrLfFile(benchmark::State& state, Workload workload) {
+void BM_ReadCrLfFile(benchmark::State& state, Workload workload, bool onThread) {
     const Twins* const twins = &workload();
-    for (auto _ : state) benchmark::DoNotOptimize(read_through(twins->crlf.path, false));
+    for (auto _ : state) benchmark::DoNotOptimize(read_through(twins->crlf.path, false, onThread));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * twins->crlf.bytes.size()));
 }
 
 // Its LF twin through the view, on one expansion; bytes are view bytes, the
 // same count as the twin's.
 void BM_ReadLfFileThroughView(benchmark::State& state, Workload workload,
-                              const LfExpander* expander) {
+                              const LfExpander* expander, bool onThread) {
     const Twins* const twins = &workload();
     const LfExpander& was = use_lf_expander(*expander);
-    for (auto _ : state) benchmark::DoNotOptimize(read_through(twins->lf.path, true));
+    for (auto _ : state) benchmark::DoNotOptimize(read_through(twins->lf.path, true, onThread));
     use_lf_expander(was);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * twins->crlf.bytes.size()));
 }
@@ -138,13 +141,19 @@ void BM_Expand(benchmark::State& state, Workload workload, const LfExpander* exp
 
 void register_all(const char* name, Workload twins) {
     const std::string w = name;
-    benchmark::RegisterBenchmark(("BM_ReadCrLfFile/" + w).c_str(), BM_ReadCrLfFile, twins)
-        ->Unit(benchmark::kMillisecond);
+    for (const bool onThread : {false, true}) {
+        const std::string where = onThread ? "/thread" : "";
+        benchmark::RegisterBenchmark(("BM_ReadCrLfFile/" + w + where).c_str(), BM_ReadCrLfFile, twins, onThread)
+            ->Unit(benchmark::kMillisecond);
+    }
     for (const LfExpander& e : lf_expanders()) {
         if (!e.supported()) continue;
-        benchmark::RegisterBenchmark(("BM_ReadLfFileThroughView/" + w + "/" + e.name).c_str(),
-                                     BM_ReadLfFileThroughView, twins, &e)
-            ->Unit(benchmark::kMillisecond);
+        for (const bool onThread : {false, true}) {
+            const std::string where = onThread ? "/thread" : "";
+            benchmark::RegisterBenchmark(("BM_ReadLfFileThroughView/" + w + "/" + e.name + where).c_str(),
+                                         BM_ReadLfFileThroughView, twins, &e, onThread)
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark(("BM_Expand/" + w + "/" + e.name).c_str(), BM_Expand, twins,
                                      &e)
             ->Unit(benchmark::kMillisecond);

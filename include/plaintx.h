@@ -222,6 +222,16 @@ int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi);
  * default; takes effect for files opened after the call. */
 void ptxplat_set_lf_view(int on);
 
+/* Reads on a thread. While on (non-zero), a file the module opens for
+ * reading on a fixed disk is read ahead on a thread of the module's own
+ * (and, through the line-end view, expanded there), so that the import's
+ * thread only copies the bytes it asks for. Every read, seek and status is
+ * what it would be without: the thread stops before anything else is done
+ * with the file, and with the file's close. Worth it for a large file while
+ * a processor stands idle. Off by default; takes effect for files opened
+ * after the call. */
+void ptxplat_set_read_thread(int on);
+
 /* The module's local heap, so that a host or test can prove nothing leaks. */
 typedef struct PtxHeapInfo {
     uint16_t size;        /* bytes the heap manages */
@@ -241,6 +251,7 @@ typedef void (*PFN_ptxplat_heap_info)(PtxHeapInfo *);
 typedef uint16_t (*PFN_ptxplat_open_handles)(void);
 typedef int  (*PFN_ptxplat_set_code_pages)(uint16_t, uint16_t);
 typedef void (*PFN_ptxplat_set_lf_view)(int);
+typedef void (*PFN_ptxplat_set_read_thread)(int);
 
 #ifdef __cplusplus
 }

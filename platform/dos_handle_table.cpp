@@ -31,6 +31,7 @@ uint16_t dos_handle_adopt_file(int fd, bool exclusive, dev_t dev, ino_t ino) {
         s.dev = dev;
         s.ino = ino;
         s.ahead.drop();
+        s.ahead.allow_thread(false);
         s.view = LfView{};
         ++g_open;
         return static_cast<uint16_t>(kFirstDosHandle + i);
@@ -68,7 +69,8 @@ int dos_handle_release(uint16_t handle) {
     if (s == nullptr) return -1;
     const int fd = s->fd;
     s->fd = -1;
-    s->ahead.drop();
+    s->ahead.drop();  // a reader stops here, before its descriptor is closed
+    s->ahead.allow_thread(false);
     lf_view_end(s->view);
     --g_open;
     return fd;

@@ -22,8 +22,8 @@ DosResult ok(uint16_t ax = 0) { return DosResult{false, ax}; }
 DosResult fail(uint16_t dosError) { return DosResult{true, dosError}; }
 DosResult fail_errno(int err) { return fail(dos_failure_from_errno(err)); }
 
-// Where the DOS pointer stands; the kernel's offset may lie ahead of it by
-// what the read-ahead holds.
+// Where the DOS pointer stands (no reader running); the kernel's offset may
+// lie ahead of it by what the read-ahead read.
 bool dos_position(DosHandleSlot& s, int64_t* pos) {
     if (s.view.active) {
         *pos = static_cast<int64_t>(s.view.at.view);
@@ -31,7 +31,7 @@ bool dos_position(DosHandleSlot& s, int64_t* pos) {
     }
     const off_t kernel = sys().lseek(s.fd, 0, SEEK_CUR);
     if (kernel < 0) return false;
-    *pos = static_cast<int64_t>(kernel) - s.ahead.unread();
+    *pos = static_cast<int64_t>(kernel) - static_cast<int64_t>(s.ahead.behind());
     return true;
 }
 
@@ -127,6 +127,7 @@ DosResult Int21_Delete(const char* oemName) {
 DosResult Int21_Lseek(uint16_t handle, uint8_t method, int32_t offset, uint32_t* newPos) {
     DosHandleSlot* s = dos_handle_slot(handle);
     if (s == nullptr) return fail(DOSERR_INVALID_HANDLE);
+    s->ahead.halt();  // the position and the view's place are exact from here
     int64_t target = 0;
     switch (method) {
         case 0:  // from the start, CX:DX taken unsigned

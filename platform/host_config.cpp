@@ -5,6 +5,7 @@
 #include "local_heap.h"
 #include "module_lock.h"
 #include "plaintx.h"
+#include "read_thread.h"
 #include "removable_media.h"
 
 // Each holds the module's lock: a host may configure from any thread.
@@ -37,4 +38,9 @@ extern "C" int ptxplat_set_code_pages(uint16_t oem, uint16_t ansi) {
 extern "C" void ptxplat_set_lf_view(int on) {
     const ptx::plat::ModuleCall call(ptx::plat::module_lock());
     ptx::plat::set_lf_view(on != 0);
+}
+
+extern "C" void ptxplat_set_read_thread(int on) {
+    const ptx::plat::ModuleCall call(ptx::plat::module_lock());
+    ptx::plat::set_read_thread(on != 0);
 }

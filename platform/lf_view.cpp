@@ -52,18 +52,6 @@ void remember(const LfFileKey& file, const LfPlace& place) {
     g_nextRemembered = (g_nextRemembered + 1) % g_remembered.size();
 }
 
-// One view byte forward from p over the file byte c (when p owes no LF).
-void step(LfPlace& p, uint8_t c) {
-    ++p.raw;
-    if (c == kLf && !p.afterCr) {
-        p.pendingLf = true;  // its CR read; the LF itself is the next view byte
-        p.afterCr = false;
-    } else {
-        p.afterCr = c == kCr;
-    }
-    ++p.view;
-}
-
 // Walks from `from` until the view position reaches target or the file
 // ends; *ended says whether it ended first (the place is then at the end).
 // The descriptor's offset is put back where it was.
@@ -72,42 +60,29 @@ bool walk_from(int fd, LfPlace from, uint64_t target, LfPlace* out, bool* ended)
     *ended = false;
     if (sys().lseek(fd, static_cast<off_t>(p.raw), SEEK_SET) < 0) return false;
     uint8_t chunk[4096];
-    ssize_t n = 0;
-    ssize_t i = 0;
-    while (p.view < target) {
-        if (p.pendingLf) {  // the LF whose CR stands before it
-            p.pendingLf = false;
-            ++p.view;
+    for (;;) {
+        p = lf_place_after(p, nullptr, 0, target);  // an LF owed before the next file byte
+        if (p.view >= target) break;
+        const ssize_t n = sys().read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            *ended = true;
+            break;
+        }
+        // A chunk that ends at or before the target is passed whole: its
+        // view is as long as it plus its lone LFs.
+        const auto whole = static_cast<std::size_t>(n);
+        const uint64_t viewed = whole + active_lf_expander().lone_count(chunk, whole, p.afterCr);
+        if (target - p.view >= viewed) {
+            p.view += viewed;
+            p.raw += whole;
+            p.afterCr = chunk[whole - 1] == kCr;
             continue;
         }
-        if (i == n) {
-            n = sys().read(fd, chunk, sizeof chunk);
-            i = 0;
-            if (n < 0) {
-                if (errno == EINTR) {
-                    n = 0;
-                    continue;
-                }
-                return false;
-            }
-            if (n == 0) {
-                *ended = true;
-                break;
-            }
-            // A chunk that ends at or before the target is passed whole:
-            // its view is as long as it plus its lone LFs.
-            const auto whole = static_cast<std::size_t>(n);
-            const uint64_t viewed =
-                whole + active_lf_expander().lone_count(chunk, whole, p.afterCr);
-            if (target - p.view >= viewed) {
-                p.view += viewed;
-                p.raw += whole;
-                p.afterCr = chunk[whole - 1] == kCr;
-                i = n;
-                continue;
-            }
-        }
-        step(p, chunk[i++]);
+        p = lf_place_after(p, chunk, whole, target);
     }
     *out = p;
     return true;
@@ -137,6 +112,13 @@ void lf_view_begin(LfView& view, const struct ::stat& st) {
 }
 
 ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t count) {
+    // On a reader the view is made on its thread: the bytes come as they
+    // are, and view.at is brought up to date when the reader stops.
+    if (ahead.may_start_thread()) ahead.start_thread(fd, &view.at);
+    if (ahead.on_thread()) {
+        const ssize_t n = ahead.read(fd, dst, count);
+        if (n != ReadAhead::kHandedBack) return n;
+    }
     auto* const out = static_cast<uint8_t*>(dst);
     LfPlace p = view.at;
     uint16_t produced = 0;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <ctime>
 
+#include "lf_place.h"
 #include "read_ahead.h"
 
 namespace ptx::plat {
@@ -25,14 +26,6 @@ namespace ptx::plat {
 // Whether handles opened for reading from now on get the view.
 void set_lf_view(bool on);
 bool lf_view_on();
-
-// A place in the view.
-struct LfPlace {
-    uint64_t view = 0;       // position in the view
-    uint64_t raw = 0;        // file position of the next byte to read
-    bool afterCr = false;    // the byte before raw is a CR
-    bool pendingLf = false;  // the CR standing for the LF at raw - 1 was read, its LF not
-};
 
 // The file a view belongs to; a changed size or time makes a new file.
 struct LfFileKey {
@@ -56,7 +49,8 @@ void lf_view_begin(LfView& view, const struct ::stat& st);
 // Reads count view bytes at the view position from the handle's
 // read-ahead: fewer only at the end of the file. -1 (errno set; ENOMEM when
 // the read-ahead has no buffer) consumes nothing, as a failed read of the
-// file itself.
+// file itself. Where the read-ahead may read on a thread, the view is made
+// there, and view.at stands still until the reader stops (ReadAhead::halt).
 ssize_t lf_view_read(LfView& view, ReadAhead& ahead, int fd, void* dst, uint16_t count);
 
 // Moves to a view position: the descriptor to the file position behind it,

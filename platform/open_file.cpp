@@ -16,6 +16,7 @@
 #include "dos_handle_table.h"
 #include "dos_services.h"
 #include "lf_view.h"
+#include "read_thread.h"
 #include "removable_media.h"
 #include "syscalls.h"
 #include "user.h"
@@ -198,7 +199,13 @@ HFILE OpenFile(const char* lpFileName, OFSTRUCT* of, uint16_t style) {
         return fail(of, DOSERR_TOO_MANY_OPEN);
     }
     // Only a file opened to be read is read through the line-end view.
-    if (access == O_RDONLY) lf_view_begin(dos_handle_slot(handle)->view, st);
+    if (access == O_RDONLY) {
+        DosHandleSlot& slot = *dos_handle_slot(handle);
+        lf_view_begin(slot.view, st);
+        // A file on removable media is opened again for every block: a
+        // reader would read far more than the block each time.
+        slot.ahead.allow_thread(read_thread_on() && of->fFixedDisk != 0);
+    }
     if (style & OF_EXIST) Int21_Close(handle);  // asked only whether it opens
     return static_cast<HFILE>(handle);
 }

@@ -50,12 +50,14 @@ std::size_t TokenHandoff::available(std::size_t stage) const {
 }
 
 template <class Ready, class Awake>
-void TokenHandoff::await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep) {
+void TokenHandoff::await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep, const std::atomic<bool>* giver) {
     if (ready()) return;
     const auto until = std::chrono::steady_clock::now() + kWatch;
     for (unsigned i = 1; !ready(); ++i) {
         pause();
-        if (i % 16 == 0 && std::chrono::steady_clock::now() > until) {
+        // Nothing comes while the side that gives the tokens sleeps itself.
+        const bool idle = giver != nullptr && giver->load();
+        if (i % 16 == 0 && (idle || std::chrono::steady_clock::now() > until)) {
             std::unique_lock<std::mutex> lock(mutex_);
             asleep.store(true);
             changed_.wait(lock, awake);
@@ -173,7 +175,7 @@ void TokenHandoff::stage_loop(std::size_t stage) {
         return available(stage) - done_[stage].load() >= kWakeBacklog || (draining_.load() && ready());
     };
     for (;;) {
-        await(ready, awake, asleep_[stage]);
+        await(ready, awake, asleep_[stage], stage == 0 ? &pumpAsleep_ : &asleep_[stage - 1]);
         if (failed_.load() || finished()) return;
         if (!step(stage)) pause();  // the import's thread is at it
     }

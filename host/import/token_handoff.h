@@ -68,10 +68,11 @@ private:
     // The tokens that stage may take: those the stage before it is done with.
     std::size_t available(std::size_t stage) const;
     // Returns once ready() holds: first watching for a few microseconds (the
-    // other side is usually that close), then asleep until woken and
+    // other side is usually that close), unless giver (the side it waits
+    // for, if it is known) sleeps itself, then asleep until woken and
     // awake() holds (awake() implies ready()).
     template <class Ready, class Awake>
-    void await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep);
+    void await(Ready&& ready, Awake&& awake, std::atomic<bool>& asleep, const std::atomic<bool>* giver = nullptr);
     // Returns once awake() holds, asleep meanwhile (no watching first).
     template <class Awake>
     void sleep_until(Awake&& awake, std::atomic<bool>& asleep);

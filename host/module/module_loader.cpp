@@ -69,6 +69,7 @@ std::unique_ptr<FilterModule> FilterModule::load(const std::string& path, std::s
     resolve(handle, "ptxplat_open_handles", &a.openHandles, &optional);
     resolve(handle, "ptxplat_set_code_pages", &a.setCodePages, &optional);
     resolve(handle, "ptxplat_set_lf_view", &a.setLfView, &optional);
+    resolve(handle, "ptxplat_set_read_thread", &a.setReadThread, &optional);
     if (!missing.empty()) {
         *error = path + " is not a plaintx filter module (missing " + missing + ")";
         return nullptr;

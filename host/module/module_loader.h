@@ -25,6 +25,7 @@ struct FilterApi {
     PFN_ptxplat_open_handles openHandles = nullptr;  // optional
     PFN_ptxplat_set_code_pages setCodePages = nullptr;  // optional: a module without it converts 437 -> 1252
     PFN_ptxplat_set_lf_view setLfView = nullptr;     // optional
+    PFN_ptxplat_set_read_thread setReadThread = nullptr;  // optional
 };
 
 class FilterModule {

@@ -156,10 +156,7 @@ void BatchPipeline::write_decided() {
     }
 }
 
-void BatchPipeline::decided(LineBreakDecision d) {
-    Entry* e = decide_.entry;
-    e->batch.decisions[decide_.index++] = d;
-    if (decide_.index < e->batch.lines.size()) return;
+void BatchPipeline::decided_last(Entry* e) {
     // Its lines are all decided, unless it takes more (it is being filled:
     // then the file has ended, or more lines follow in it).
     std::lock_guard lock(mutex_);

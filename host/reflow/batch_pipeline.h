@@ -61,19 +61,31 @@ public:
     void write_decided();
     // The engine decided the next line (it decides each line once, in
     // order).
-    void decided(LineBreakDecision d);
+    void decided(LineBreakDecision d) {
+        Entry* e = decide_.entry;
+        e->batch.decisions[decide_.index++] = d;
+        if (decide_.index >= e->batch.lines.size()) decided_last(e);
+    }
 
 private:
     enum class State : uint8_t { Free, Filling, Submitted, Measuring, Measured, Pushing, Pushed, Writing };
     // (The stages work on different batches at once: each on cache lines
     // of its own.)
     struct alignas(128) Entry {
+        // The engine reads the shapes where they are (ReflowEngine::push_kept):
+        // they never move.
+        Entry() {
+            batch.shapes.reserve(kLines);
+            batch.decisions.reserve(kLines);
+        }
         LineBatch batch;
         uint64_t seq = 0;
         State state = State::Free;
         bool decided = false;  // every line of it decided, and it takes no more
         uint64_t freed = 0;    // when it was last freed (frees_)
     };
+    // decided() of the last line the batch holds.
+    void decided_last(Entry* e);
     void start();
     void measure_loop();
     void push_loop();

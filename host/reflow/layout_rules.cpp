@@ -6,29 +6,8 @@
 
 namespace ptx::host::reflow {
 
-// Lines shorter than this say little about the right margin: headings, list
-// items, code.
-constexpr uint16_t kMarginLineMin = 40;
 constexpr uint16_t kDefaultWidth = 80;
 constexpr uint8_t kColumnGap = 4;
-
-void FileLayout::add(const LineShape& line) {
-    const Seen& a = beforeLast_;
-    const Seen& b = last_;
-    if (!a.blank && !b.blank && !line.blank && a.sentenceEnd && b.indent > a.indent + 1 && line.indent == a.indent) {
-        ++indentStarts_;
-    }
-    if (b.blank && !line.blank) ++blankStarts_;
-    beforeLast_ = last_;
-    last_ = {line.blank, line.sentenceEnd, line.indent};
-    if (line.blank || line.end < kMarginLineMin) return;
-    ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
-    ++counted_;
-    if (line.letters * 10 >= line.visible * 6) {
-        ++proseEnds_[std::min<std::size_t>(line.end, kColumns - 1)];
-        ++proseCounted_;
-    }
-}
 
 uint16_t FileLayout::measure_wrap_width() const {
     cachedAt_ = counted_;
@@ -44,13 +23,6 @@ uint16_t FileLayout::measure_wrap_width() const {
     while (col > kMarginLineMin && seen + ends_[col] <= beyond) seen += ends_[col--];
     cached_ = static_cast<uint16_t>(col);
     return cached_;
-}
-
-bool FileLayout::justified() const {
-    const uint16_t w = wrap_width();
-    // Prose, not the rows of a table, whose numbers may be right-aligned at
-    // the margin as well.
-    return proseCounted_ >= 8 && proseEnds_[w] * 10 >= proseCounted_ * 3;
 }
 
 namespace {

@@ -3,7 +3,9 @@
 // recognises the lines decides.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "reflow/line_break_decision.h"
@@ -15,7 +17,26 @@ namespace ptx::host::reflow {
 // lines end, from which the wrap width follows.
 class FileLayout {
 public:
-    void add(const LineShape& line);
+    // (Here, with justified(), to be compiled into the engine's loop: both
+    // run for every line.)
+    void add(const LineShape& line) {
+        const Seen& a = beforeLast_;
+        const Seen& b = last_;
+        if (!a.blank && !b.blank && !line.blank && a.sentenceEnd && b.indent > a.indent + 1 &&
+            line.indent == a.indent) {
+            ++indentStarts_;
+        }
+        if (b.blank && !line.blank) ++blankStarts_;
+        beforeLast_ = last_;
+        last_ = {line.blank, line.sentenceEnd, line.indent};
+        if (line.blank || line.end < kMarginLineMin) return;
+        ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
+        ++counted_;
+        if (line.letters * 10 >= line.visible * 6) {
+            ++proseEnds_[std::min<std::size_t>(line.end, kColumns - 1)];
+            ++proseCounted_;
+        }
+    }
     // The column most text lines end before: the file's right margin.
     uint16_t wrap_width() const {
         // Once the file has shown a few hundred lines, a few more move the
@@ -27,13 +48,21 @@ public:
     }
     // Most long lines end exactly at the margin: the text is justified, and
     // the gaps between its words are padding, not columns.
-    bool justified() const;
+    bool justified() const {
+        const uint16_t w = wrap_width();
+        // Prose, not the rows of a table, whose numbers may be right-aligned
+        // at the margin as well.
+        return proseCounted_ >= 8 && proseEnds_[w] * 10 >= proseCounted_ * 3;
+    }
     // The file starts paragraphs with an indented first line, not only
     // after a blank line: a sentence that ends short of the margin then
     // ends its paragraph too.
     bool indent_paragraphs() const { return indentStarts_ >= 3 && indentStarts_ * 4 >= blankStarts_; }
 
 private:
+    // Lines shorter than this say little about the right margin: headings,
+    // list items, code.
+    static constexpr uint16_t kMarginLineMin = 40;
     uint16_t measure_wrap_width() const;
     // Of the last two lines, what a paragraph's indented start shows in.
     struct Seen {

@@ -14,6 +14,7 @@ void ReflowEngine::push_line(std::string_view utf8, bool continued) {
     texts_[pushSlot_].assign(utf8);
     LineShape& shape = shapes_[pushSlot_];
     shape = measure_line(utf8);
+    lines_[pushSlot_] = &shape;
     continued_[pushSlot_] = continued;
     layout_.add(shape);
     ++pushed_;
@@ -26,6 +27,11 @@ void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
     push_shape(continued);
 }
 
+void ReflowEngine::push_kept(const LineShape& shape, bool continued) {
+    if (pushed_ - decided_ == kLookahead + 1) decide_next();
+    push_at(shape, continued);
+}
+
 LineShape& ReflowEngine::next_shape() {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
     LineShape& shape = shapes_[pushSlot_];
@@ -33,10 +39,13 @@ LineShape& ReflowEngine::next_shape() {
     return shape;
 }
 
-void ReflowEngine::push_shape(bool continued) {
+void ReflowEngine::push_shape(bool continued) { push_at(shapes_[pushSlot_], continued); }
+
+void ReflowEngine::push_at(const LineShape& shape, bool continued) {
     if (hasTexts_) texts_[pushSlot_].clear();
+    lines_[pushSlot_] = &shape;
     continued_[pushSlot_] = continued;
-    layout_.add(shapes_[pushSlot_]);
+    layout_.add(shape);
     ++pushed_;
     pushSlot_ = ahead(pushSlot_, 1);
 }
@@ -48,24 +57,26 @@ void ReflowEngine::finish() {
 void ReflowEngine::decide_next() {
     const uint64_t n = decided_;
     const std::size_t at = decideSlot_;
-    const LineShape& line = shapes_[at];
+    const LineShape& line = *lines_[at];
     LineBreakDecision d;
     if (continued_[at]) {
         d = {LineBreak::JoinNoSpace, Rule::LongLine};
     } else if (n + 1 >= pushed_) {
         d = {LineBreak::Keep, Rule::EndOfFile};
     } else {
-        const LineShape& next = shapes_[ahead(at, 1)];
+        const LineShape& next = *lines_[ahead(at, 1)];
         if (line.blank || next.blank) {
             d = {LineBreak::Keep, Rule::BlankLine};
         } else {
-            const LineShape& before = n > 0 ? shapes_[ahead(at, kWindow - 1)] : kBlank;
-            const LineShape& after = n + 2 < pushed_ ? shapes_[ahead(at, 2)] : kBlank;
+            const LineShape& before = n > 0 ? previousShape_ : kBlank;
+            const LineShape& after = n + 2 < pushed_ ? *lines_[ahead(at, 2)] : kBlank;
             d = decide_line_break({before, previous_, line, next, after, layout_.wrap_width(),
                                     layout_.justified(), layout_.indent_paragraphs()});
         }
     }
     previous_ = d;
+    // (A kept shape may be gone once its line is decided.)
+    previousShape_ = line;
     ++decided_;
     decideSlot_ = ahead(at, 1);
     sink_.line(n, hasTexts_ ? std::string_view(texts_[at]) : std::string_view(), d);

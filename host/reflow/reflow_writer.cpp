@@ -1,7 +1,12 @@
 #include "reflow/reflow_writer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <emmintrin.h>
+#endif
 
 #include "code_pages.h"
 #include "encoding/code_page_lookup.h"
@@ -78,6 +83,31 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
     return i;
 }
 
+// Appends n bytes in one copy. (A vector of LineBytes' allocator copies
+// an insert byte by byte.)
+void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
+    if (n == 0) return;
+    const std::size_t old = to.size();
+    to.resize(old + n);
+    std::memcpy(to.data() + old, p, n);
+}
+
+// Where the n bytes at a and b first differ (n if nowhere), sixteen at a
+// time.
+std::size_t first_difference(const uint8_t* a, const uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const auto same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+        if (same != 0xFFFF) return i + static_cast<std::size_t>(std::countr_zero(~same));
+    }
+#endif
+    while (i < n && a[i] == b[i]) ++i;
+    return i;
+}
+
 // Room for the most a batch takes (it goes on once it holds kBytes or
 // kLines, and a line is at most kMaxLineBytes, four times that converted),
 // made once: buffers that grew as they were filled would leave the memory
@@ -130,6 +160,9 @@ void ReflowWriter::token(const Token& token) {
     }
     const uint8_t* p = token.payload.data();
     const std::size_t n = token.payload.size();
+    // Where the text first differs from the file's bytes behind it: the
+    // lines before are the same in both (add_run).
+    cut_.differs = first_difference(p, token.original.data(), std::min(n, token.original.size()));
     std::size_t i = 0;
     while (i < n) {
         // The rest of the line in this string, up to the room left in a line.
@@ -153,19 +186,18 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (n == 0) return;
     CutLines& b = cut_lines();
     const uint8_t* p = token.payload.data() + at;
-    b.text.insert(b.text.end(), p, p + n);
+    append_bytes(b.text, p, n);
     // The engine reads the file's own character where it is known (a box is
     // a box), else the filter's ANSI form of it. A zero byte is padding,
     // nothing to read.
     const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
-    if (cut_.same && (known < n || std::memcmp(o, p, n) != 0)) {
+    if (cut_.same && !known_same(token, at, n, known)) {
         // The line so far is the same in both: its file's bytes are copied now.
         cut_.same = false;
-        b.original.insert(b.original.end(), b.text.begin() + static_cast<std::ptrdiff_t>(cut_.text),
-                          b.text.end() - static_cast<std::ptrdiff_t>(n));
+        append_bytes(b.original, b.text.data() + cut_.text, b.text.size() - cut_.text - n);
     }
-    if (!cut_.same) b.original.insert(b.original.end(), o, o + known);
+    if (!cut_.same) append_bytes(b.original, o, known);
     if (known < n) cut_.known = false;
     // While the whole line comes from one source, the engine measures it
     // from that source's bytes.
@@ -187,6 +219,16 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
         cut_.source = LineSource::Converted;
     }
     append_converted(b.utf8, o, known, p, n);
+}
+
+bool ReflowWriter::known_same(const Token& token, std::size_t at, std::size_t n, std::size_t known) {
+    if (known < n) return false;
+    if (cut_.differs < at) {
+        // The difference found lies before this run: the next one after it.
+        const std::size_t size = std::min(token.payload.size(), token.original.size());
+        cut_.differs = at + first_difference(token.payload.data() + at, token.original.data() + at, size - at);
+    }
+    return cut_.differs >= at + n;
 }
 
 void ReflowWriter::append_converted(LineBytes& out, const uint8_t* o, std::size_t known,
@@ -294,8 +336,6 @@ void drop_front(Vector& v, std::size_t n) {
 
 }  // namespace
 
-CutLines& ReflowWriter::cut_lines() { return threaded_ ? cutLines_ : pipeline_->filling(); }
-
 void ReflowWriter::publish() {
     if (!threaded_) return;  // the lines were cut into the batch
     CutLines& s = cutLines_;
@@ -378,8 +418,15 @@ void ReflowWriter::measure_one(const LineBatch& batch, std::size_t i, LineShape&
 }
 
 void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
+    // The shapes were measured on other threads: asked for a few lines
+    // ahead, so that their cache lines come while the engine decides.
+    constexpr std::size_t kAhead = 6;
     for (std::size_t i = from; i < to; ++i) {
-        engine_.push_measured(batch.shapes[i], batch.lines[i].continued);
+        if (threaded_ && i + kAhead < to) {
+            const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
+            for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
+        }
+        engine_.push_kept(batch.shapes[i], batch.lines[i].continued);
     }
 }
 
@@ -389,7 +436,17 @@ void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
 }
 
 void ReflowWriter::write(LineBatch& batch, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) write_line(batch, i);
+    // The lines were cut and measured on other threads: their bytes are
+    // asked for a few lines ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = from; i < to; ++i) {
+        if (threaded_ && i + kAhead < to) {
+            const LineRecord& r = batch.lines[i + kAhead];
+            __builtin_prefetch(batch.text.data() + r.text);
+            __builtin_prefetch(batch.text.data() + r.text + r.textSize);
+        }
+        write_line(batch, i);
+    }
 }
 
 void ReflowWriter::write_line(const LineBatch& batch, std::size_t at) {

@@ -36,6 +36,9 @@ public:
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
     void add_run(const Token& token, std::size_t at, std::size_t n);
+    // Whether the n bytes of the token's text at `at` all have the file's
+    // bytes behind them (known of them do), the same bytes.
+    bool known_same(const Token& token, std::size_t at, std::size_t n, std::size_t known);
     // Appends to out the engine's characters of n bytes: the first known
     // the file's own (at o), the rest the filter's (at p).
     void append_converted(LineBytes& out, const uint8_t* o, std::size_t known, const uint8_t* p,
@@ -45,7 +48,7 @@ private:
     // cut elsewhere); the line being cut stays.
     void publish();
     // Where the lines are cut: cutLines_, or on one thread the batch.
-    CutLines& cut_lines();
+    CutLines& cut_lines() { return threaded_ ? cutLines_ : pipeline_->filling(); }
     // Every line cut so far is measured, decided and written (BatchPipeline::catch_up).
     void catch_up();
     void end_text();
@@ -77,6 +80,9 @@ private:
         bool same = true;
         // What the engine reads of the line so far (line_batch.h).
         LineSource source = LineSource::Empty;
+        // Where the string being cut first differs from the file's bytes
+        // behind it, at or after the run last looked at.
+        std::size_t differs = 0;
     };
     Cut cut_;
     // Where threads take the stages, the lines are cut into buffers of the

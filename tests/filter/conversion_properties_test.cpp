@@ -78,6 +78,16 @@ TEST_P(EveryKernel, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
     checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
 }
 
+// The same table with the file read ahead on the platform's reader thread,
+// as the host has it for a large file.
+TEST(ConversionPropertiesOnAReadThread, TextIsTheModelsForEveryBufferSizeAndOptionSet) {
+    struct ReadThreadOn {
+        ReadThreadOn() { ptxplat_set_read_thread(1); }
+        ~ReadThreadOn() { ptxplat_set_read_thread(0); }
+    } on;
+    checkTextIsTheModelsForEveryBufferSizeAndOptionSet();
+}
+
 // A run of spaces of any length becomes one tab once it reaches the
 // threshold, wherever the run and the buffer end: lengths around the
 // threshold and around the limits of a 16-bit count, in the middle of the

@@ -78,16 +78,22 @@ TEST_P(LfViewImport, AnLfFileGivesTheTokensOfItsCrLfTwin) {
                 for (uint16_t size : kBufferSizes) {
                     SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
                     const ImportResult expected = runImport(crlfPath, opts, size);
+                    // Each expansion, made on the import's thread and on
+                    // the reader thread of the read-ahead.
                     for (const ptx::plat::LfExpander* expander : ptx::test::supportedLfExpanders()) {
-                        SCOPED_TRACE(expander->name);
-                        const ptx::test::UsingLfExpander using_(*expander);
-                        ptxplat_set_lf_view(1);
-                        const ImportResult viewed = runImport(lfPath, opts, size);
-                        ptxplat_set_lf_view(0);
-                        ASSERT_EQ(viewed.openStatus, expected.openStatus);
-                        ASSERT_EQ(viewed.codes(), expected.codes());
-                        for (std::size_t i = 0; i < viewed.tokens.size(); ++i) {
-                            ASSERT_TRUE(sameText(viewed.tokens[i].payload, expected.tokens[i].payload)) << i;
+                        for (const int onThread : {0, 1}) {
+                            SCOPED_TRACE(std::string(expander->name) + (onThread ? " on a thread" : ""));
+                            const ptx::test::UsingLfExpander using_(*expander);
+                            ptxplat_set_lf_view(1);
+                            ptxplat_set_read_thread(onThread);
+                            const ImportResult viewed = runImport(lfPath, opts, size);
+                            ptxplat_set_read_thread(0);
+                            ptxplat_set_lf_view(0);
+                            ASSERT_EQ(viewed.openStatus, expected.openStatus);
+                            ASSERT_EQ(viewed.codes(), expected.codes());
+                            for (std::size_t i = 0; i < viewed.tokens.size(); ++i) {
+                                ASSERT_TRUE(sameText(viewed.tokens[i].payload, expected.tokens[i].payload)) << i;
+                            }
                         }
                     }
                     ++compared;

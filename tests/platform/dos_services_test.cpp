@@ -13,6 +13,7 @@
 #include "dos_handle_table.h"
 #include "fault_injector.h"
 #include "open_file.h"
+#include "read_thread.h"
 #include "syscalls.h"
 #include "test_files.h"
 
@@ -42,6 +43,21 @@ protected:
     }
     TempDir dir;
 };
+
+// The reads of a handle opened for reading, made directly and on a reader
+// thread (read_thread.h): the same answers either way.
+class DosServicesReads : public DosServicesTest, public testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { set_read_thread(GetParam()); }
+    void TearDown() override {
+        set_read_thread(false);
+        DosServicesTest::TearDown();
+    }
+    bool onThread() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Reads, DosServicesReads, testing::Bool(),
+                         [](const auto& info) { return info.param ? "OnAThread" : "Direct"; });
 
 TEST_F(DosServicesTest, VersionIsDosThreeOrLater) { EXPECT_GE(Int21_GetVersion() & 0xFF, 3); }
 
@@ -96,7 +112,7 @@ TEST_F(DosServicesTest, HandlesThatAreNotOpenAreInvalid) {
     EXPECT_EQ(pos, 77u) << "a failed seek stores no position";
 }
 
-TEST_F(DosServicesTest, ReadsDeliverWhatIsLeftAndZeroAtTheEnd) {
+TEST_P(DosServicesReads, ReadsDeliverWhatIsLeftAndZeroAtTheEnd) {
     struct Row {
         std::size_t size;
         uint32_t at;
@@ -272,7 +288,7 @@ ssize_t read_in_dribbles(int fd, void* buf, size_t count) {
 }
 }  // namespace
 
-TEST_F(DosServicesTest, ShortSystemReadsStillFillTheBlock) {
+TEST_P(DosServicesReads, ShortSystemReadsStillFillTheBlock) {
     const std::string path = dir.file("dribble");
     const std::string content = ptx::test::pattern(5000);
     ptx::test::write_file(path, content);
@@ -294,9 +310,11 @@ TEST_F(DosServicesTest, ShortSystemReadsStillFillTheBlock) {
     Int21_Close(h);
 }
 
-TEST_F(DosServicesTest, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
+TEST_P(DosServicesReads, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
     // Random programs of DOS calls against the same calls on a plain
     // descriptor: every result, every position and the final file agree.
+    // A reader runs only on a handle opened for reading: on a thread the
+    // programs read and seek only.
     for (unsigned seed = 1; seed <= 150; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
@@ -306,7 +324,7 @@ TEST_F(DosServicesTest, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
             ptx::test::pattern(static_cast<std::size_t>(pick(0, 150000)), seed);
         ptx::test::write_file(ours, start);
         ptx::test::write_file(model, start);
-        const uint16_t h = open_dos(ours);
+        const uint16_t h = open_dos(ours, onThread() ? OF_READ : OF_READWRITE);
         const int fd = ::open(model.c_str(), O_RDWR);
         ASSERT_GE(fd, 0);
         std::vector<char> a(65535), b(65535);
@@ -336,7 +354,7 @@ TEST_F(DosServicesTest, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
                     ASSERT_FALSE(r.carry);
                     ASSERT_EQ(pos, ::lseek(fd, target, SEEK_SET));
                 }
-            } else if (kind <= 8) {
+            } else if (kind <= 8 && !onThread()) {
                 const auto n = static_cast<uint16_t>(pick(0, 3) == 0 ? 0 : pick(1, 5000));
                 const std::string data =
                     ptx::test::pattern(n, seed * 100 + static_cast<unsigned>(op));
@@ -359,7 +377,7 @@ TEST_F(DosServicesTest, ReadAheadBehavesAsPlainReadsWritesAndSeeks) {
     }
 }
 
-TEST_F(DosServicesTest, AWriteThroughOneHandleIsSeenByTheReadsOfAnother) {
+TEST_P(DosServicesReads, AWriteThroughOneHandleIsSeenByTheReadsOfAnother) {
     const std::string path = dir.file("two");
     ptx::test::write_file(path, std::string(5000, '.'));
     const uint16_t reader = open_dos(path, OF_READ), writer = open_dos(path);

@@ -3,12 +3,15 @@
 // the same positions.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 
 #include "dos_services.h"
 #include "open_file.h"
 #include "plaintx.h"
+#include "read_thread.h"
 #include "support/every_lf_expander.h"
 #include "syscalls.h"
 #include "test_files.h"
@@ -35,8 +38,24 @@ std::string randomText(std::mt19937& rng, std::size_t length) {
     return s;
 }
 
-// Each test runs on every expansion of the view.
-class LfViewTest : public ptx::test::EveryLfExpander {};
+// Each test runs on every expansion of the view, with the reads made
+// directly and on a reader thread (read_thread.h).
+class LfViewTest : public testing::TestWithParam<std::tuple<const LfExpander*, bool>> {
+protected:
+    void SetUp() override {
+        const LfExpander& expander = *std::get<0>(GetParam());
+        if (!expander.supported()) GTEST_SKIP() << expander.name << " is not supported here";
+        using_.emplace(expander);
+        set_read_thread(std::get<1>(GetParam()));
+    }
+    void TearDown() override {
+        set_read_thread(false);
+        using_.reset();
+    }
+
+private:
+    std::optional<ptx::test::UsingLfExpander> using_;
+};
 
 struct ViewOn {
     ViewOn() { ptxplat_set_lf_view(1); }
@@ -177,6 +196,11 @@ TEST_P(LfViewTest, AFailedReadConsumesNothingAndAWriteHandleHasNoView) {
     EXPECT_FALSE(Int21_Close(off).carry);
 }
 
-PTX_ON_EVERY_LF_EXPANDER(LfViewTest);
+INSTANTIATE_TEST_SUITE_P(LfExpanders, LfViewTest,
+                         testing::Combine(testing::ValuesIn(ptx::test::allLfExpanders()), testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param)->name) +
+                                    (std::get<1>(info.param) ? "OnAThread" : "Direct");
+                         });
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The engine as a stream: every line out once, in order, each while still
-// in the window, whatever the file's length; blank lines and the last line.
+// in the window, whatever the file's length; blank lines and the last line;
+// the same decisions however a line's shape reaches it.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
 
 #include "reflow_lines.h"
 
@@ -49,6 +53,73 @@ TEST(ReflowEngine, PiecesOfALongLineAreJoinedWithNothingBetween) {
     engine.finish();
     ASSERT_EQ(sink.lines.size(), 2u);
     EXPECT_EQ(sink.lines[0].after.rule, Rule::LongLine);
+}
+
+// A kept shape is the caller's again once its line has reached the sink:
+// this sink spoils it then, so that an engine still reading it decides
+// otherwise.
+class SpoilingSink final : public LineSink {
+public:
+    explicit SpoilingSink(std::vector<LineShape>& s) : shapes(s) {}
+    void line(uint64_t number, std::string_view, LineBreakDecision after) override {
+        std::memset(static_cast<void*>(&shapes[number]), 0x5A, sizeof(LineShape));
+        decisions.push_back(after);
+    }
+    std::vector<LineShape>& shapes;
+    std::vector<LineBreakDecision> decisions;
+};
+
+TEST(ReflowEngine, EveryWayOfPushingALineDecidesAlike) {
+    std::mt19937 rng(11);
+    const char* pieces[] = {"word", "Word", "the", "1.", "-", "--------", "f(a,", "b);", ":", "  ", "\t", "x-",
+                            ".", "NAME.EXT", "|", "=", "    "};
+    std::vector<std::string> lines;
+    for (int l = 0; l < 3000; ++l) {
+        std::string line(rng() % 6, ' ');
+        const int words = static_cast<int>(rng() % 14);
+        for (int k = 0; k < words; ++k) line += std::string(pieces[rng() % std::size(pieces)]) + " ";
+        lines.push_back(line);
+    }
+    std::vector<LineBreakDecision> expected;
+    for (const auto& d : testing::reflow_lines(lines)) expected.push_back(d.after);
+    const auto same = [&](const std::vector<LineBreakDecision>& got, const char* way) {
+        ASSERT_EQ(got.size(), expected.size()) << way;
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            ASSERT_EQ(got[i].kind, expected[i].kind) << way << ", line " << i;
+            ASSERT_EQ(got[i].rule, expected[i].rule) << way << ", line " << i;
+        }
+    };
+    std::vector<LineShape> shapes;
+    for (const auto& l : lines) shapes.push_back(measure_line(l));
+    {
+        testing::RecordingSink sink;
+        ReflowEngine engine(sink);
+        for (const auto& shape : shapes) engine.push_measured(shape);
+        engine.finish();
+        std::vector<LineBreakDecision> got;
+        for (const auto& d : sink.lines) got.push_back(d.after);
+        same(got, "push_measured");
+    }
+    {
+        testing::RecordingSink sink;
+        ReflowEngine engine(sink);
+        for (const auto& shape : shapes) {
+            engine.next_shape() = shape;
+            engine.push_shape();
+        }
+        engine.finish();
+        std::vector<LineBreakDecision> got;
+        for (const auto& d : sink.lines) got.push_back(d.after);
+        same(got, "next_shape");
+    }
+    {
+        std::vector<LineShape> kept = shapes;
+        SpoilingSink sink(kept);
+        ReflowEngine engine(sink);
+        for (const auto& shape : kept) engine.push_kept(shape);
+        engine.finish();
+        same(sink.decisions, "push_kept");
+    }
 }
 
 }  // namespace
