@@ -592,15 +592,15 @@ __attribute__((target(PTX_AVX2_TARGET))) inline __m256i from_place(int first, st
 // The text along the file's bytes, 64 of each a step, where they lie: the
 // filter keeps the file's blanks but its line feeds, and converts the other
 // bytes. A step whose bytes all are the same or convert needs no shuffle
-// and no blank told from others (plain_pairs). Where the two first differ
-// at a line feed of the file, which the text dropped from its line end,
-// the rest of the step is paired again with the file's bytes one further
-// on: every line end of a CR LF file costs about one more such lookup, and
-// the file is not closed up first. With returns (the filter reads the
-// file's lone line feeds as CR LF), a line feed of the file meets the
-// text's carriage return as one. Elsewhere the step takes every rule
-// (along_step), which a view that changes the lower half or sends a byte
-// to a blank always needs.
+// and no blank told from others (plain_pairs). With returns (the filter
+// reads the file's lone line feeds as CR LF), a line feed of the file meets
+// the text's carriage return as one, and the file needs no close-up. Where
+// the two first differ at a line feed of the file that the text dropped,
+// the rest of the step is paired with the file's bytes one further on. That
+// is no way to pair a whole CR LF file, though: each line end then holds
+// up the next step until it is found, and closing up the line feeds first
+// costs less. Elsewhere the step takes every rule (along_step), which a
+// view that changes the lower half or sends a byte to a blank always needs.
 template <bool plain, bool returns>
 __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_avx2_with(
     const uint8_t* t, std::size_t n, const uint8_t* f, std::size_t m, const ByteTable& view,
