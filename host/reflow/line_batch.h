@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "reflow/layout_rules.h"
 #include "reflow/line_break_decision.h"
 #include "reflow/line_shape.h"
 
@@ -67,6 +68,9 @@ struct CutLines {
 
 struct LineBatch : CutLines {
     std::vector<LineShape> shapes;             // one a line, once measured
+    // Of each line and the next (layout_rules.h), measured with them: of
+    // the lines of one measure but its last.
+    std::vector<LinePairSigns> pairs;
     std::vector<LineBreakDecision> decisions;  // one a line, once decided
     std::size_t pushed = 0;                    // the lines handed to the engine so far
     std::size_t written = 0;                   // the lines written so far

@@ -379,18 +379,28 @@ void ReflowWriter::catch_up() {
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
     LineBytes converted;
     if (!threaded_) {
-        for (std::size_t i = from; i < to; ++i) measure_one(batch, i, batch.shapes[i], converted);
+        for (std::size_t i = from; i < to; ++i) {
+            measure_one(batch, i, batch.shapes[i], converted);
+            if (i > from) batch.pairs[i - 1] = line_pair_signs(batch.shapes[i - 1], batch.shapes[i]);
+        }
         return;
     }
     // The shapes are measured here, a few lines at a time, and streamed into
     // the batch: its shapes were read last on the engine's thread, and
     // measuring in place would store into lines that thread's cache holds.
+    // So are the signs of each line with the next, of the block's lines and
+    // the last line of the block before.
     constexpr std::size_t kBlock = 16;
-    std::array<LineShape, kBlock> block;
+    std::array<LineShape, kBlock + 1> block;  // the last line before the block, then the block
+    std::array<LinePairSigns, kBlock> pairs;
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
-        for (std::size_t k = 0; k < count; ++k) measure_one(batch, start + k, block[k], converted);
-        streamed_copy(&batch.shapes[start], block.data(), count * sizeof(LineShape));
+        for (std::size_t k = 0; k < count; ++k) measure_one(batch, start + k, block[k + 1], converted);
+        const std::size_t first = start > from ? 0 : 1;  // the line before the first has no signs with it
+        for (std::size_t k = first; k < count; ++k) pairs[k] = line_pair_signs(block[k], block[k + 1]);
+        streamed_copy(&batch.shapes[start], &block[1], count * sizeof(LineShape));
+        streamed_copy(&batch.pairs[start - 1 + first], &pairs[first], (count - first) * sizeof(LinePairSigns));
+        block[0] = block[count];
     }
     streamed_copy_done();
 }
@@ -426,7 +436,8 @@ void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
             const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
             for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
         }
-        engine_.push_kept(batch.shapes[i], batch.lines[i].continued);
+        // (The last line measured has no signs with the next yet.)
+        engine_.push_kept(batch.shapes[i], batch.lines[i].continued, i + 1 < to ? &batch.pairs[i] : nullptr);
     }
 }
 
