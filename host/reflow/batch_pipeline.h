@@ -25,7 +25,7 @@ namespace ptx::host::reflow {
 class BatchPipeline {
 public:
     // A stage's work on a batch, from its line `from` to line `to`: measure
-    // fills shapes and pairs (only of the batch it is given), push hands
+    // fills shapes, pairs and trims (only of the batch it is given), push hands
     // the lines to the engine in order (the same lines measure was given),
     // write writes them with their decisions.
     using Stage = std::function<void(LineBatch& batch, std::size_t from, std::size_t to)>;
@@ -78,6 +78,7 @@ private:
         Entry() {
             batch.shapes.reserve(kLines);
             batch.pairs.reserve(kLines);
+            batch.trims.reserve(kLines);
             batch.decisions.reserve(kLines);
         }
         LineBatch batch;

@@ -83,6 +83,19 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
     return i;
 }
 
+// Where the n bytes at p end before the spaces (is_space) after their
+// text: 0 if they are all spaces.
+std::size_t text_end(const uint8_t* p, std::size_t n) {
+    while (n > 0 && is_space(p[n - 1])) --n;
+    return n;
+}
+
+LineTrim trim_of(const LineBatch& batch, std::size_t i) {
+    const LineRecord& r = batch.lines[i];
+    const uint8_t* p = batch.text.data() + r.text;
+    return {static_cast<uint32_t>(blank_prefix(p, r.textSize)), static_cast<uint32_t>(text_end(p, r.textSize))};
+}
+
 // Appends n bytes in one copy. (A vector of LineBytes' allocator copies
 // an insert byte by byte.)
 void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
@@ -382,6 +395,7 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
         for (std::size_t i = from; i < to; ++i) {
             measure_one(batch, i, batch.shapes[i], converted);
             if (i > from) batch.pairs[i - 1] = line_pair_signs(batch.shapes[i - 1], batch.shapes[i]);
+            batch.trims[i] = trim_of(batch, i);
         }
         return;
     }
@@ -389,17 +403,22 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
     // the batch: its shapes were read last on the engine's thread, and
     // measuring in place would store into lines that thread's cache holds.
     // So are the signs of each line with the next, of the block's lines and
-    // the last line of the block before.
+    // the last line of the block before, and what the writer trims.
     constexpr std::size_t kBlock = 16;
     std::array<LineShape, kBlock + 1> block;  // the last line before the block, then the block
     std::array<LinePairSigns, kBlock> pairs;
+    std::array<LineTrim, kBlock> trims;
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
-        for (std::size_t k = 0; k < count; ++k) measure_one(batch, start + k, block[k + 1], converted);
+        for (std::size_t k = 0; k < count; ++k) {
+            measure_one(batch, start + k, block[k + 1], converted);
+            trims[k] = trim_of(batch, start + k);
+        }
         const std::size_t first = start > from ? 0 : 1;  // the line before the first has no signs with it
         for (std::size_t k = first; k < count; ++k) pairs[k] = line_pair_signs(block[k], block[k + 1]);
         streamed_copy(&batch.shapes[start], &block[1], count * sizeof(LineShape));
         streamed_copy(&batch.pairs[start - 1 + first], &pairs[first], (count - first) * sizeof(LinePairSigns));
+        streamed_copy(&batch.trims[start], trims.data(), count * sizeof(LineTrim));
         block[0] = block[count];
     }
     streamed_copy_done();
@@ -470,12 +489,11 @@ void ReflowWriter::write_line(const LineBatch& batch, std::size_t at) {
     std::size_t b = 0, e = size;
     // A joined line end leaves one space (or none) between the words: the
     // spaces around it go.
-    const std::size_t indent = blank_prefix(p, e);
+    const LineTrim trim = batch.trims[at];
+    const std::size_t indent = trim.indent;
     if (joinedBefore_) b = indent;
     const bool joins = after.kind != LineBreak::Keep && after.rule != Rule::LongLine;
-    if (joins) {
-        while (e > b && is_space(p[e - 1])) --e;
-    }
+    if (joins) e = std::max<std::size_t>(trim.end, b);
     if (!paragraphOpen_) {
         // An empty paragraph has no columns to keep: it stays in the layout
         // before it rather than break a picture's face for one blank line.
