@@ -96,6 +96,38 @@ LineTrim trim_of(const LineBatch& batch, std::size_t i) {
     return {static_cast<uint32_t>(blank_prefix(p, r.textSize)), static_cast<uint32_t>(text_end(p, r.textSize))};
 }
 
+// Copies the n bytes at src to dst, inline: a line is a few dozen bytes,
+// and a call to the library's copy costs as much as the copy. Moves of 16,
+// 8, 4 bytes, the last overlapping the one before; nothing is read or
+// written outside the n bytes.
+inline void copy_short(uint8_t* dst, const uint8_t* src, std::size_t n) {
+    if (n >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16) {
+            __uint128_t x;
+            std::memcpy(&x, src + i, 16);
+            std::memcpy(dst + i, &x, 16);
+        }
+        __uint128_t x;
+        std::memcpy(&x, src + n - 16, 16);
+        std::memcpy(dst + n - 16, &x, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
+
 // Appends n bytes in one copy. (A vector of LineBytes' allocator copies
 // an insert byte by byte.)
 void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
@@ -547,14 +579,14 @@ void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
 
 void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
     if (!bytes.empty()) {
-        std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
+        copy_short(out_.get() + outSize_, bytes.data(), bytes.size());
         if (outSame_ && original.data() != bytes.data()) {
             // The file's bytes differ from the text from here on: those
             // before are the text's own.
             std::memcpy(outOriginal_.get(), out_.get(), outSize_);
             outSame_ = false;
         }
-        if (!outSame_) std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
+        if (!outSame_) copy_short(outOriginal_.get() + outSize_, original.data(), bytes.size());
         outSize_ += bytes.size();
     }
     if (!originalLost_) outKnown_ = outSize_;
