@@ -220,7 +220,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     }
     TokenWriter* writer = reflowWriter ? static_cast<TokenWriter*>(&*reflowWriter) : formatWriter.get();
     std::optional<OriginalText> original;
-    if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView);
+    if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView, OriginalText::kPiece, viewed);
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
                                             &result.textBytes, prompt_cancelled, threaded);

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <utility>
 
-#include "import/pairing_kernels.h"
-
 namespace ptx::host {
 
 namespace {
@@ -28,17 +26,22 @@ constexpr uint64_t kTextForEachParting = 192;
 
 }  // namespace
 
-OriginalText::OriginalText(std::string path, const ByteTable& view, std::size_t piece)
+OriginalText::OriginalText(std::string path, const ByteTable& view, std::size_t piece,
+                           bool lineFeedsAsCrLf)
     : path_(std::move(path)),
       view_(view),
       kernel_(pairing_kernel()),
       along_(kernel_.pairAlong != nullptr),
+      pairAlong_(lineFeedsAsCrLf ? kernel_.pairAlongReturns : kernel_.pairAlong),
+      alongCloseUp_(lineFeedsAsCrLf ? nullptr : kernel_.closeUpLineFeeds),
       piece_(piece),
       file_(std::make_unique_for_overwrite<uint8_t[]>(kAhead + piece + 64)) {}
 
 // Keeps the bytes not yet paired (fewer than kAhead) and adds the next piece
 // that has any left once closed up. A piece is read right behind them and
-// closed up where it lies: one buffer, which stays in the cache.
+// closed up where it lies: one buffer, which stays in the cache. Paired
+// along, the file loses only its line feeds, or none where the text has a
+// carriage return for each.
 bool OriginalText::read_more() {
     std::memmove(file_.get(), file_.get() + at_, end_ - at_);
     end_ -= at_;
@@ -53,8 +56,11 @@ bool OriginalText::read_more() {
         ::close(fd);
         if (n <= 0) break;
         offset_ += static_cast<uint64_t>(n);
-        const std::size_t kept = (along_ ? kernel_.closeUpLineFeeds : kernel_.closeUp)(
-            file_.get() + end_, static_cast<std::size_t>(n), file_.get() + end_);
+        const CloseUp closeUp = along_ ? alongCloseUp_ : kernel_.closeUp;
+        const std::size_t kept =
+            closeUp == nullptr
+                ? static_cast<std::size_t>(n)
+                : closeUp(file_.get() + end_, static_cast<std::size_t>(n), file_.get() + end_);
         end_ += kept;
         if (kept > 0) {
             drained_ = false;
@@ -86,7 +92,7 @@ std::size_t OriginalText::pair(std::span<const uint8_t> text, uint8_t* out) {
     std::size_t i = 0;
     for (;;) {
         if (end_ - at_ < kAhead && !drained_) read_more();
-        const PairingProgress p = (along_ ? kernel_.pairAlong : kernel_.pair)(
+        const PairingProgress p = (along_ ? pairAlong_ : kernel_.pair)(
             t + i, n - i, file_.get() + at_, end_ - at_, view_, out + i);
         i += p.text;
         at_ += p.file;

@@ -17,10 +17,9 @@
 #include <string>
 
 #include "encoding/code_page_lookup.h"
+#include "import/pairing_kernels.h"
 
 namespace ptx::host {
-
-struct PairingKernel;
 
 class OriginalText {
 public:
@@ -33,8 +32,10 @@ public:
     // table; piece: how many bytes of the file to read at a time. The file
     // is opened for each piece, so that a diskette may be changed between
     // reads as the filter allows. The pairing kernel in use now pairs the
-    // whole file.
-    OriginalText(std::string path, const ByteTable& view, std::size_t piece = kPiece);
+    // whole file. lineFeedsAsCrLf: the filter reads the file through the
+    // view that makes each lone line feed CR LF.
+    OriginalText(std::string path, const ByteTable& view, std::size_t piece = kPiece,
+                 bool lineFeedsAsCrLf = false);
 
     // Writes into out[0, k) the file's byte behind text[0, k) and returns k:
     // text.size(), or fewer once a byte did not pair.
@@ -50,9 +51,12 @@ private:
     ByteTable view_;
     const PairingKernel& kernel_;
     // Whether the kernel pairs along the file's bytes with their blanks
-    // (which the file then keeps but for its line feeds), and the text and
+    // (which the file then keeps but for its line feeds, or all of them
+    // where alongCloseUp_ is none), by which of its pairings, and the text and
     // the steps that took every rule so far, to tell whether it pays.
     bool along_;
+    PairAlong pairAlong_;
+    CloseUp alongCloseUp_;
     uint64_t alongText_ = 0, alongParted_ = 0;
     std::size_t piece_;
     // Not cleared when made: an import of a small file touches only the

@@ -178,11 +178,11 @@ constexpr CloseUpRows kCloseUpRows = make_close_up_rows();
 // The two rows for 16 bytes whose eights keep low and high (masks of eight
 // bits), of which low keeps lowKept.
 __attribute__((target(PTX_AVX2_TARGET))) inline __m128i close_up_rows(uint32_t low, uint32_t high,
-                                                                     uint32_t lowKept) {
+                                                                      uint32_t lowKept) {
     const __m128i first =
         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kCloseUpRows.first[low]));
-    const __m128i second = _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(kCloseUpRows.second[high] + 8 - lowKept));
+    const __m128i second =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kCloseUpRows.second[high] + 8 - lowKept));
     return _mm_or_si128(first, second);
 }
 
@@ -197,7 +197,7 @@ enum class Dropped { blanks, lineFeeds };
 // half of 16 by a shuffle, and written by one store.
 template <Dropped dropped>
 __attribute__((target(PTX_AVX2_TARGET))) inline std::size_t close_up_32(const uint8_t* p,
-                                                                       uint8_t* q) {
+                                                                        uint8_t* q) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i gone = dropped == Dropped::blanks ? blank_bytes(v) : line_feed_bytes(v);
     const auto keep = ~static_cast<uint32_t>(_mm256_movemask_epi8(gone));
@@ -513,17 +513,16 @@ struct AlongStep {
 // on either side.
 template <bool lowerAsItIs>
 __attribute__((target(PTX_AVX2_TARGET))) inline AlongStep along_step(const uint8_t* t,
-                                                                    const uint8_t* f,
-                                                                    const ViewRows& v,
-                                                                    uint8_t* out) {
+                                                                     const uint8_t* f,
+                                                                     const ViewRows& v,
+                                                                     uint8_t* out) {
     const __m256i ta = load32(t), tb = load32(t + 32), fa = load32(f), fb = load32(f + 32);
-    const __m256i blankTa = blank_bytes(ta), blankTb = blank_bytes(tb),
-                  blankFa = blank_bytes(fa), blankFb = blank_bytes(fb);
+    const __m256i blankTa = blank_bytes(ta), blankTb = blank_bytes(tb), blankFa = blank_bytes(fa),
+                  blankFb = blank_bytes(fb);
     const uint64_t textBlanks = bits(blankTa, blankTb), fileBlanks = bits(blankFa, blankFb);
     const uint64_t same = bits(_mm256_cmpeq_epi8(ta, fa), _mm256_cmpeq_epi8(tb, fb));
-    const uint64_t converts =
-        bits(_mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, fa), ta),
-             _mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, fb), tb));
+    const uint64_t converts = bits(_mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, fa), ta),
+                                   _mm256_cmpeq_epi8(view_of<lowerAsItIs>(v, fb), tb));
     const uint64_t pairs =
         same | (textBlanks & fileBlanks) | (converts & ~textBlanks & ~fileBlanks);
     const uint64_t stop = ~pairs;
@@ -537,15 +536,72 @@ __attribute__((target(PTX_AVX2_TARGET))) inline AlongStep along_step(const uint8
             static_cast<std::size_t>(std::countr_zero(~fileBlanks & from)), true};
 }
 
+// The places of 64 bytes of text, ta then tb, whose bytes behind, fa then fb,
+// are the same.
+__attribute__((target(PTX_AVX2_TARGET))) inline uint64_t same_bytes(__m256i ta, __m256i tb,
+                                                                    __m256i fa, __m256i fb) {
+    return bits(_mm256_cmpeq_epi8(ta, fa), _mm256_cmpeq_epi8(tb, fb));
+}
+
+// The places of 64 bytes of text, ta then tb, whose bytes behind, fa then fb,
+// are the same or convert, by a view that leaves the bytes below 128 as
+// they are and sends none to a blank: one lookup of the view for both
+// halves, but where both have a byte that differs in the same place.
+__attribute__((target(PTX_AVX2_TARGET))) inline uint64_t plain_pairs(__m256i ta, __m256i tb,
+                                                                     __m256i fa, __m256i fb,
+                                                                     const ViewRows& v) {
+    const __m256i sameA = _mm256_cmpeq_epi8(ta, fa);
+    const auto a = static_cast<uint32_t>(_mm256_movemask_epi8(sameA));
+    const auto b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tb, fb)));
+    // A byte of 128 or more is no blank, nor its conversion: a place where
+    // it converts pairs. (The lookup gives zero for the others.)
+    const __m256i behind = where_not(sameA, fa, fb);
+    const auto found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
+        _mm256_cmpeq_epi8(view_of<true>(v, behind), where_not(sameA, ta, tb)), behind)));
+    const uint32_t pairsA = a | found;
+    uint32_t pairsB = b | (a & found);
+    if (const uint32_t both = ~a & ~b; both != 0) {
+        pairsB |= both & static_cast<uint32_t>(_mm256_movemask_epi8(
+                             _mm256_and_si256(_mm256_cmpeq_epi8(view_of<true>(v, fb), tb), fb)));
+    }
+    return uint64_t{pairsA} | uint64_t{pairsB} << 32;
+}
+
+// The file's line feeds as carriage returns, where the filter reads each
+// of them as CR LF and drops the LF.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i returns_for_line_feeds(__m256i f) {
+    return _mm256_xor_si256(f, _mm256_and_si256(line_feed_bytes(f), _mm256_set1_epi8('\n' ^ '\r')));
+}
+
+// 32 of the file's bytes as the text has them, but for their conversion.
+template <bool returns>
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i file_bytes(const uint8_t* p) {
+    return returns ? returns_for_line_feeds(load32(p)) : load32(p);
+}
+
+// The places of 32 bytes, the first of which is place first of 64, from at
+// on, all ones each.
+__attribute__((target(PTX_AVX2_TARGET))) inline __m256i from_place(int first, std::size_t at) {
+    const __m256i places = _mm256_add_epi8(
+        _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                         21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31),
+        _mm256_set1_epi8(static_cast<char>(first)));
+    return _mm256_cmpgt_epi8(places, _mm256_set1_epi8(static_cast<char>(at) - 1));
+}
+
 // The text along the file's bytes, 64 of each a step, where they lie: the
-// filter keeps the file's blanks but its line feeds, which the file loses
-// as it is read, and converts the other bytes. A step whose bytes all are
-// the same or convert needs no shuffle, no blank told from others, and
-// one lookup of the view for both halves, but where both have a byte that
-// differs in the same place. Elsewhere the step takes every rule
+// filter keeps the file's blanks but its line feeds, and converts the other
+// bytes. A step whose bytes all are the same or convert needs no shuffle
+// and no blank told from others (plain_pairs). Where the two first differ
+// at a line feed of the file, which the text dropped from its line end,
+// the rest of the step is paired again with the file's bytes one further
+// on: every line end of a CR LF file costs about one more such lookup, and
+// the file is not closed up first. With returns (the filter reads the
+// file's lone line feeds as CR LF), a line feed of the file meets the
+// text's carriage return as one. Elsewhere the step takes every rule
 // (along_step), which a view that changes the lower half or sends a byte
 // to a blank always needs.
-template <bool plain>
+template <bool plain, bool returns>
 __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_avx2_with(
     const uint8_t* t, std::size_t n, const uint8_t* f, std::size_t m, const ByteTable& view,
     uint8_t* out) {
@@ -553,27 +609,37 @@ __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_avx2_with(
     std::size_t i = 0, j = 0, parted = 0;
     while (i + 64 <= n && j + 64 <= m) {
         if constexpr (plain) {
-            const __m256i ta = load32(t + i), tb = load32(t + i + 32), fa = load32(f + j),
-                          fb = load32(f + j + 32);
-            const __m256i sameA = _mm256_cmpeq_epi8(ta, fa);
-            const auto a = static_cast<uint32_t>(_mm256_movemask_epi8(sameA));
-            const auto b = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(tb, fb)));
-            // A byte of 128 or more is no blank, nor its conversion: a place
-            // where it converts pairs. (The lookup gives zero for the others.)
-            const __m256i behind = where_not(sameA, fa, fb);
-            const auto found = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-                _mm256_cmpeq_epi8(view_of<true>(v, behind), where_not(sameA, ta, tb)), behind)));
-            const uint32_t pairsA = a | found;
-            uint32_t pairsB = b | (a & found);
-            if (const uint32_t both = ~a & ~b; both != 0) {
-                pairsB |= both & static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(
-                                     _mm256_cmpeq_epi8(view_of<true>(v, fb), tb), fb)));
-            }
-            if ((pairsA & pairsB) == ~uint32_t{0}) {
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), fa);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), fb);
+            const __m256i ta = load32(t + i), tb = load32(t + i + 32),
+                          fa = file_bytes<returns>(f + j), fb = file_bytes<returns>(f + j + 32);
+            uint64_t pairs = same_bytes(ta, tb, fa, fb);
+            // The view is looked up only where a byte differs before the
+            // next line feed of the file: most text needs it seldom.
+            if (pairs != ~uint64_t{0} &&
+                f[j + static_cast<std::size_t>(std::countr_zero(~pairs))] != '\n')
+                pairs = plain_pairs(ta, tb, fa, fb, v);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), fa);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32), fb);
+            if (pairs == ~uint64_t{0}) {
                 i += 64;
                 j += 64;
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(std::countr_zero(~pairs));
+            if (f[j + at] == '\n' && j + 65 <= m) {
+                // Past the line feed, as far as the bytes are the same: a
+                // byte that differs there starts the next step.
+                const __m256i ga = file_bytes<returns>(f + j + 1),
+                              gb = file_bytes<returns>(f + j + 33);
+                const uint64_t further = same_bytes(ta, tb, ga, gb) | ((uint64_t{1} << at) - 1);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                    where_not(from_place(0, at), fa, ga));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i + 32),
+                                    where_not(from_place(32, at), fb, gb));
+                const std::size_t to = further == ~uint64_t{0}
+                                           ? 64
+                                           : static_cast<std::size_t>(std::countr_zero(~further));
+                i += to;
+                j += to + 1;
                 continue;
             }
         }
@@ -596,8 +662,15 @@ __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_avx2_with(
 __attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_avx2(
     const uint8_t* t, std::size_t n, const uint8_t* f, std::size_t m, const ByteTable& view,
     uint8_t* out) {
-    return plain_view(view) ? pair_along_avx2_with<true>(t, n, f, m, view, out)
-                            : pair_along_avx2_with<false>(t, n, f, m, view, out);
+    return plain_view(view) ? pair_along_avx2_with<true, false>(t, n, f, m, view, out)
+                            : pair_along_avx2_with<false, false>(t, n, f, m, view, out);
+}
+
+__attribute__((target(PTX_AVX2_TARGET))) PairingProgress pair_along_returns_avx2(
+    const uint8_t* t, std::size_t n, const uint8_t* f, std::size_t m, const ByteTable& view,
+    uint8_t* out) {
+    return plain_view(view) ? pair_along_avx2_with<true, true>(t, n, f, m, view, out)
+                            : pair_along_avx2_with<false, true>(t, n, f, m, view, out);
 }
 
 #define PTX_AVX512_TARGET "avx2,popcnt,bmi2,avx512f,avx512bw,avx512vbmi,avx512vbmi2"
@@ -729,11 +802,12 @@ __attribute__((target(PTX_AVX512_TARGET))) PairingProgress pair_avx512(
 
 constexpr PairingKernel kKernels[] = {
 #ifdef PTX_PAIRING_X86
-    {"avx512", avx512_supported, close_up_avx512, pair_avx512, nullptr, nullptr},
-    {"avx2", avx2_supported, close_up_avx2, pair_avx2, close_up_line_feeds_avx2, pair_along_avx2},
+    {"avx512", avx512_supported, close_up_avx512, pair_avx512, nullptr, nullptr, nullptr},
+    {"avx2", avx2_supported, close_up_avx2, pair_avx2, close_up_line_feeds_avx2, pair_along_avx2,
+     pair_along_returns_avx2},
 #endif
     {"portable", anywhere, close_up_portable, pair_portable, close_up_line_feeds_portable,
-     pair_along_portable},
+     pair_along_portable, pair_along_portable},
 };
 
 const PairingKernel* widest() {

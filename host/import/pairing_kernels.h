@@ -57,16 +57,22 @@ using Pair = PairingProgress (*)(const uint8_t* text, std::size_t n, const uint8
 // past the last byte paired, and may be past blanks after it.
 using PairAlong = Pair;
 
+// The same where the filter reads the file's lone line feeds as CR LF
+// (pairAlongReturns): the pairing is the same, and only its speed differs.
+
 struct PairingKernel {
     const char* name;
     bool (*supported)();  // whether this processor runs it
     CloseUp closeUp;
     Pair pair;
-    // The pairing along the file's bytes with only their line feeds left
-    // out: where the text keeps the file's other blanks where they were, a
-    // step needs no shuffle. None where closing up and pairing cost less.
+    // Line feeds alone left out, which the filter drops from every line end
+    // it keeps.
     CloseUp closeUpLineFeeds;
+    // The pairing along the file's bytes, blanks and all: where the text
+    // keeps the file's blanks where they were but its line feeds, a step
+    // needs no shuffle. None where closing up and pairing cost less.
     PairAlong pairAlong;
+    PairAlong pairAlongReturns;
 };
 
 // Every kernel of this build, widest first; the last, "portable", a byte at

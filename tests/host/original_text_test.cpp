@@ -81,6 +81,33 @@ std::string rough_bytes(std::mt19937& rng, std::size_t n) {
     return s;
 }
 
+// Text in lines, as most files are: words, some with bytes above 127, runs
+// of spaces, blank lines, and line ends CR LF, a lone LF or a lone CR.
+std::string lined_bytes(std::mt19937& rng, std::size_t n) {
+    std::string s;
+    while (s.size() < n) {
+        const std::size_t line = rng() % 8 == 0 ? 0 : rng() % 120;
+        for (std::size_t k = 0; k < line; ++k) {
+            const uint32_t r = rng() % 16;
+            s.push_back(r == 0   ? ' '
+                        : r == 1 ? static_cast<char>(0x80 + rng() % 128)
+                                 : static_cast<char>('a' + rng() % 26));
+        }
+        switch (rng() % 8) {
+            case 0:
+                s.push_back('\n');
+                break;
+            case 1:
+                s.push_back('\r');
+                break;
+            default:
+                s += "\r\n";
+        }
+    }
+    s.resize(n);
+    return s;
+}
+
 using HostPairingKernel = EveryPairingKernel;
 
 // Each kernel closes up every stretch of bytes as the byte-at-a-time one
@@ -189,12 +216,14 @@ std::size_t past_blanks(const std::vector<uint8_t>& f, std::size_t at, std::size
 }
 
 // Each kernel pairs a text along the file's bytes, blanks and all (or with
-// only their line feeds left out), as the closed-up pairing does: as far in
-// the text, with the same bytes behind it, and as far in the file but for
-// blanks; in front of a byte that does not pair, naming it. The text keeps
-// most of the file's blanks where they are and changes some, as the
-// filter's options do, so that a wide kernel takes both its steps; some
-// texts have a byte changed, some files end early.
+// only their line feeds left out), as the closed-up pairing does, by both
+// its along pairings: as far in the text, with the same bytes behind it,
+// and as far in the file but for blanks; in front of a byte that does not
+// pair, naming it. The text keeps most of the file's blanks where they are
+// and changes some, as the filter's options do, so that a wide kernel
+// takes both its steps; it drops each line feed, or reads a lone one as a
+// carriage return, as the view of such a file does; some texts have a byte
+// changed, some files end early.
 TEST_P(HostPairingKernel, PairsAlongTheFileAsTheClosedUpPairing) {
     if (GetParam()->pairAlong == nullptr) GTEST_SKIP() << "pairs closed-up bytes only";
     std::mt19937 rng(17);
@@ -204,11 +233,14 @@ TEST_P(HostPairingKernel, PairsAlongTheFileAsTheClosedUpPairing) {
     blanking[0xFF] = ' ';
     blanking[0x81] = 0;
     for (const uint16_t page : {437, 866, 1, 0}) {
-        const ByteTable& view = page == 0 ? scrambled : page == 1 ? blanking : *oem_to_ansi_table(page);
+        const ByteTable& view = page == 0   ? scrambled
+                                : page == 1 ? blanking
+                                            : *oem_to_ansi_table(page);
         for (int round = 0; round < 3000; ++round) {
-            const std::string raw = rough_bytes(rng, rng() % 700);
+            const std::string raw =
+                rng() % 2 == 0 ? rough_bytes(rng, rng() % 700) : lined_bytes(rng, rng() % 1500);
             std::string file;
-            const bool lineFeedsOut = rng() % 2 == 0;
+            const bool lineFeedsOut = rng() % 2 == 0, returns = rng() % 2 == 0;
             for (unsigned char b : raw) {
                 if (!(lineFeedsOut && b == '\n')) file.push_back(static_cast<char>(b));
             }
@@ -217,7 +249,10 @@ TEST_P(HostPairingKernel, PairsAlongTheFileAsTheClosedUpPairing) {
             for (std::size_t k = 0; k < raw.size(); ++k) {
                 const auto b = static_cast<uint8_t>(raw[k]);
                 const bool change = changes != 0 && rng() % (changes == 1 ? 40 : 4) == 0;
-                if (b == '\n') continue;
+                if (b == '\n') {
+                    if (returns && (k == 0 || raw[k - 1] != '\r')) text.push_back('\r');
+                    continue;
+                }
                 if (pairs_with_nothing(b) && change) {
                     switch (rng() % 4) {
                         case 0:
@@ -234,7 +269,8 @@ TEST_P(HostPairingKernel, PairsAlongTheFileAsTheClosedUpPairing) {
                     continue;
                 }
                 if (!pairs_with_nothing(b) && change && rng() % 8 == 0) text.push_back(' ');
-                text.push_back(static_cast<char>(pairs_with_nothing(b) || rng() % 5 == 0 ? b : view[b]));
+                text.push_back(
+                    static_cast<char>(pairs_with_nothing(b) || rng() % 5 == 0 ? b : view[b]));
             }
             if (rng() % 3 == 0 && !text.empty())
                 text[rng() % text.size()] = static_cast<char>(rng() % 256);
@@ -247,25 +283,32 @@ TEST_P(HostPairingKernel, PairsAlongTheFileAsTheClosedUpPairing) {
             std::vector<uint8_t> closed(have + 64);
             const std::size_t m = portable().closeUp(given.data(), have, closed.data());
             const std::size_t n = textGiven.size();
-            std::vector<uint8_t> want(n), got(n);
+            std::vector<uint8_t> want(n);
             const PairingProgress w =
                 portable().pair(textGiven.data(), n, closed.data(), m, view, want.data());
-            const PairingProgress g =
-                GetParam()->pairAlong(textGiven.data(), n, given.data(), have, view, got.data());
-            const std::string where = "page " + std::to_string(page) + " round " + std::to_string(round);
-            ASSERT_EQ(g.text, w.text) << where;
-            ASSERT_EQ(std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w.text)),
-                      std::vector(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(w.text)))
-                << where;
-            // The file's bytes up to the kernel's place hold as many that
-            // are not blanks as the closed-up pairing took.
-            ASSERT_LE(g.file, have) << where;
-            std::size_t taken = 0;
-            for (std::size_t k = 0; k < g.file; ++k) taken += pairs_with_nothing(given[k]) ? 0 : 1;
-            ASSERT_EQ(taken, w.file) << where;
-            if (w.text < n && g.file < have) {
-                // In front of a byte that does not pair: it is that byte.
-                ASSERT_EQ(past_blanks(given, g.file, have), g.file) << where;
+            for (const PairAlong along : {GetParam()->pairAlong, GetParam()->pairAlongReturns}) {
+                std::vector<uint8_t> got(n);
+                const PairingProgress g =
+                    along(textGiven.data(), n, given.data(), have, view, got.data());
+                const std::string where = "page " + std::to_string(page) + " round " +
+                                          std::to_string(round) +
+                                          (along == GetParam()->pairAlong ? "" : " returns");
+                ASSERT_EQ(g.text, w.text) << where;
+                ASSERT_EQ(
+                    std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(w.text)),
+                    std::vector(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(w.text)))
+                    << where;
+                // The file's bytes up to the kernel's place hold as many that
+                // are not blanks as the closed-up pairing took.
+                ASSERT_LE(g.file, have) << where;
+                std::size_t taken = 0;
+                for (std::size_t k = 0; k < g.file; ++k)
+                    taken += pairs_with_nothing(given[k]) ? 0 : 1;
+                ASSERT_EQ(taken, w.file) << where;
+                if (w.text < n && g.file < have) {
+                    // In front of a byte that does not pair: it is that byte.
+                    ASSERT_EQ(past_blanks(given, g.file, have), g.file) << where;
+                }
             }
         }
     }
@@ -421,7 +464,8 @@ struct PlainPairing {
 };
 
 // The fast pairing against the plain one over files of words, runs of
-// blanks, zeros and bytes above 127, their text cut into tokens of any size,
+// blanks, zeros and bytes above 127, line ends CR LF or a lone LF (read as
+// it is or as CR LF), their text cut into tokens of any size,
 // some with a byte changed or the file cut short: each token pairs the same
 // bytes, and a pairing that fails stops at the same byte.
 TEST_P(HostOriginalText, PairsAsTheRulesDoByteForByte) {
@@ -438,10 +482,13 @@ TEST_P(HostOriginalText, PairsAsTheRulesDoByteForByte) {
         for (int round = 0; round < 300; ++round) {
             std::string file;
             const std::size_t n = rng() % 4 == 0 ? rng() % 200 : rng() % 140000;
+            // Some files end their lines with a lone LF, some of them read
+            // through the view that makes it CR LF.
+            const bool lineFeeds = rng() % 2 == 0, viewed = lineFeeds && rng() % 3 != 0;
             while (file.size() < n) {
                 const uint32_t r = rng() % 16;
                 if (r == 0)
-                    file += "\r\n";
+                    file += lineFeeds && rng() % 8 != 0 ? "\n" : "\r\n";
                 else if (r == 1)
                     file.append(1 + rng() % 40, ' ');
                 else if (r == 2)
@@ -456,7 +503,11 @@ TEST_P(HostOriginalText, PairsAsTheRulesDoByteForByte) {
             std::string text;
             for (std::size_t i = 0; i < file.size(); ++i) {
                 const auto b = static_cast<uint8_t>(file[i]);
-                if (b == '\n') continue;
+                if (b == '\n') {
+                    if (viewed && (i == 0 || file[i - 1] != '\r'))
+                        text.push_back(rng() % 4 != 0 ? '\r' : ' ');
+                    continue;
+                }
                 if (b == ' ') {
                     std::size_t k = 1;
                     while (i + k < file.size() && file[i + k] == ' ') ++k;
@@ -477,7 +528,7 @@ TEST_P(HostOriginalText, PairsAsTheRulesDoByteForByte) {
                 text[rng() % text.size()] = static_cast<char>(rng() % 256);
             if (fault == 1 && !file.empty()) file.resize(rng() % file.size());
             const TempFile f(file);
-            OriginalText fast(f.path(), view, any_piece(rng));
+            OriginalText fast(f.path(), view, any_piece(rng), viewed);
             PlainPairing plain{file, view};
             const bool tiny = rng() % 2 == 0;
             for (std::size_t at = 0; at < text.size();) {
