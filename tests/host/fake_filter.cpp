@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "plaintx.h"
@@ -61,7 +62,11 @@ __attribute__((visibility("default"))) uint16_t OPENTEXTIMPORT(const FileSpec* s
     gImport.live = true;
     *handle = 1;
     if (gImport.text.rfind("FAKE hang", 0) == 0) {
-        for (;;) pause();
+        // Short sleeps rather than pause(): a sanitizer's runtime holds a
+        // signal that comes between two of its calls until its next one,
+        // which a thread already in pause() never makes.
+        const timespec tick{0, 10'000'000};
+        for (;;) nanosleep(&tick, nullptr);
     }
     if (gImport.text.rfind("FAKE crash", 0) == 0) raise(SIGKILL);
     if (gImport.text.rfind("FAKE shrink", 0) == 0 && truncate(spec->fullName, 10) != 0) return 30;
