@@ -95,6 +95,8 @@ bool BatchPipeline::idle() const {
 void BatchPipeline::submit() {
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.pairs.resize(b.lines.size());
+    b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());
     if (measurers_ == 0) {
         measure_(b, b.pushed, b.lines.size());
@@ -127,6 +129,8 @@ void BatchPipeline::catch_up() {
     }
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.pairs.resize(b.lines.size());
+    b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());
     measure_(b, b.pushed, b.lines.size());
     push_(b, b.pushed, b.lines.size());

@@ -25,8 +25,9 @@ namespace ptx::host::reflow {
 class BatchPipeline {
 public:
     // A stage's work on a batch, from its line `from` to line `to`: measure
-    // fills shapes (only of the batch it is given), push hands the lines to
-    // the engine in order, write writes them with their decisions.
+    // fills shapes, pairs and trims (only of the batch it is given), push hands
+    // the lines to the engine in order (the same lines measure was given),
+    // write writes them with their decisions.
     using Stage = std::function<void(LineBatch& batch, std::size_t from, std::size_t to)>;
     // A batch goes on once it holds this many lines or this many bytes.
     static constexpr std::size_t kLines = 2048;
@@ -76,6 +77,8 @@ private:
         // they never move.
         Entry() {
             batch.shapes.reserve(kLines);
+            batch.pairs.reserve(kLines);
+            batch.trims.reserve(kLines);
             batch.decisions.reserve(kLines);
         }
         LineBatch batch;

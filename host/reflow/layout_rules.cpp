@@ -32,35 +32,84 @@ using Decision = std::optional<LineBreakDecision>;
 constexpr LineBreakDecision keep(Rule r) { return {LineBreak::Keep, r}; }
 constexpr LineBreakDecision join(Rule r) { return {LineBreak::Join, r}; }
 
-bool starts_paragraph(const BreakContext& c) { return c.before.blank || c.beforeBreak.kind == LineBreak::Keep; }
+bool starts_paragraph(const BreakContext& c) { return c.beforeBlank || c.beforeBreak.kind == LineBreak::Keep; }
 
-Decision form_feed(const BreakContext& c) {
-    if (c.line.formFeed || c.next.formFeed) return keep(Rule::FormFeed);
+// The rules that read the two lines alone.
+
+Decision form_feed(const LineShape& line, const LineShape& next) {
+    if (line.formFeed || next.formFeed) return keep(Rule::FormFeed);
     return std::nullopt;
 }
 
-Decision hyphen_split(const BreakContext& c) {
-    if (c.line.last == U'-' && c.line.lastAttached && is_letter(c.line.beforeLast) && is_lower(c.next.first) &&
-        !c.line.ruleLine &&
-        !c.line.codeLike) {
+Decision hyphen_split(const LineShape& line, const LineShape& next) {
+    if (line.last == U'-' && line.lastAttached && is_letter(line.beforeLast) && is_lower(next.first) &&
+        !line.ruleLine &&
+        !line.codeLike) {
         return LineBreakDecision{LineBreak::JoinNoSpace, Rule::HyphenSplit};
     }
     return std::nullopt;
 }
 
-Decision rule_line(const BreakContext& c) {
-    if (c.next.ruleLine && !c.line.ruleLine && std::abs(int(c.next.end) - int(c.line.end)) <= 3) {
+Decision rule_line(const LineShape& line, const LineShape& next) {
+    if (next.ruleLine && !line.ruleLine && std::abs(int(next.end) - int(line.end)) <= 3) {
         return keep(Rule::Underline);
     }
-    if (c.line.ruleLine || c.next.ruleLine || c.line.endsInRule) return keep(Rule::RuleLine);
+    if (line.ruleLine || next.ruleLine || line.endsInRule) return keep(Rule::RuleLine);
     return std::nullopt;
 }
 
-Decision box_art(const BreakContext& c) {
+Decision box_art(const LineShape& line, const LineShape& next) {
     const auto art = [](const LineShape& l) { return l.boxChars >= 2 || l.escape || l.framed; };
-    if (art(c.line) || art(c.next)) return keep(Rule::BoxArt);
+    if (art(line) || art(next)) return keep(Rule::BoxArt);
     return std::nullopt;
 }
+
+bool same_start(const LineShape& line, const LineShape& next) {
+    // A sign, not a letter or digit: "-added ...", "|C...", "\"zrxbind ...".
+    // Wrapped prose brings the same sign to the same column of two lines in
+    // a row only by rare chance; not so the brackets that open a phrase or
+    // a syntax's placeholder.
+    const char32_t f = line.first;
+    const bool sign = !is_letter(f) && !is_digit(f) && f != U'(' && f != U'.' && f != U'<' && f != U'[';
+    return sign && f == next.first && line.indent == next.indent;
+}
+
+// Columns start at the same place; right-aligned ones (numbers) end at the
+// same place, and show as several gaps that begin together.
+uint8_t aligned_gaps(const LineShape& line, const LineShape& next) {
+    const bool columns = line.gapCount >= 2 && next.gapCount >= 2;
+    uint8_t aligned = 0;
+    for (std::size_t i = 0; i < line.gapCount; ++i) {
+        for (std::size_t j = 0; j < next.gapCount; ++j) {
+            if (line.gapEnds[i] == next.gapEnds[j] || (columns && line.gapStarts[i] == next.gapStarts[j])) {
+                ++aligned;
+                break;
+            }
+        }
+    }
+    return aligned;
+}
+
+// The signs of a table that hold whatever the file's margin.
+bool table_always(const LineShape& line, const LineShape& next) {
+    if (line.innerTab && next.innerTab) return true;
+    // Cells between bars at the same columns.
+    for (std::size_t i = 0; i < line.barCount; ++i) {
+        for (std::size_t j = 0; j < next.barCount; ++j) {
+            if (line.bars[i] == next.bars[j] && line.bars[i] + 1u < line.end) return true;
+        }
+    }
+    // A row whose first columns are empty: tabbed over to where a column of
+    // this line starts.
+    if (line.innerTab && next.leadingTab) {
+        for (std::size_t i = 0; i < line.gapCount; ++i) {
+            if (line.gapEnds[i] == next.indent) return true;
+        }
+    }
+    return false;
+}
+
+// The rules that read what came before the lines, or the file's layout.
 
 Decision list_item(const BreakContext& c) {
     if (c.next.marker == Marker::None) return std::nullopt;
@@ -73,76 +122,27 @@ Decision list_item(const BreakContext& c) {
     return keep(Rule::ListItem);
 }
 
-Decision same_start(const BreakContext& c) {
-    // A sign, not a letter or digit: "-added ...", "|C...", "\"zrxbind ...".
-    // Wrapped prose brings the same sign to the same column of two lines in
-    // a row only by rare chance; not so the brackets that open a phrase or
-    // a syntax's placeholder.
-    const char32_t f = c.line.first;
-    const bool sign = !is_letter(f) && !is_digit(f) && f != U'(' && f != U'.' && f != U'<' && f != U'[';
-    if (sign && f == c.next.first && c.line.indent == c.next.indent) return keep(Rule::SameStart);
-    return std::nullopt;
-}
-
-Decision table(const BreakContext& c) {
-    // Columns start at the same place; right-aligned ones (numbers) end at
-    // the same place, and show as several gaps that begin together.
-    const bool columns = c.line.gapCount >= 2 && c.next.gapCount >= 2;
-    std::size_t aligned = 0;
-    for (std::size_t i = 0; i < c.line.gapCount; ++i) {
-        for (std::size_t j = 0; j < c.next.gapCount; ++j) {
-            if (c.line.gapEnds[i] == c.next.gapEnds[j] || (columns && c.line.gapStarts[i] == c.next.gapStarts[j])) {
-                ++aligned;
-                break;
-            }
-        }
-    }
+bool table(const BreakContext& c, const LinePairSigns& signs) {
     // Justified text pads its lines with spaces, and two padded lines share
     // a gap or two by chance; the rows of a table share most of theirs.
     const bool padded = c.justified && (c.line.end == c.width || c.next.end == c.width);
     const std::size_t fewer = std::min(c.line.gapCount, c.next.gapCount);
     const std::size_t needed = padded ? std::max<std::size_t>(3, (fewer * 2 + 2) / 3) : 1;
-    if (aligned >= needed) return keep(Rule::Table);
-    if (c.line.innerTab && c.next.innerTab) return keep(Rule::Table);
+    if (signs.alignedGaps >= needed || signs.tableAlways) return true;
     // A gap wider than a sentence's spacing, after a first cell of a few
     // characters: the line is a row of columns, and a next line that starts
     // again at the first column is the next row, even with the other cells
     // empty. (A description that wraps goes on under its own column.)
     const bool row = c.line.widestGap >= kColumnGap && c.line.widestGapStart >= c.line.indent + 3 &&
                      !(c.justified && c.line.end + 2 >= c.width && c.line.widestGap < 6);
-    if (row && c.next.indent <= c.line.indent) return keep(Rule::Table);
-    // Cells between bars at the same columns.
-    for (std::size_t i = 0; i < c.line.barCount; ++i) {
-        for (std::size_t j = 0; j < c.next.barCount; ++j) {
-            if (c.line.bars[i] == c.next.bars[j] && c.line.bars[i] + 1u < c.line.end) return keep(Rule::Table);
-        }
-    }
-    // A row whose first columns are empty: tabbed over to where a column of
-    // this line starts.
-    if (c.line.innerTab && c.next.leadingTab) {
-        for (std::size_t i = 0; i < c.line.gapCount; ++i) {
-            if (c.line.gapEnds[i] == c.next.indent) return keep(Rule::Table);
-        }
-    }
-    return std::nullopt;
+    return row && c.next.indent <= c.line.indent;
 }
 
-Decision code(const BreakContext& c) {
-    if (c.line.codeLike || c.next.codeLike || c.line.openCall) return keep(Rule::Code);
+bool code(const BreakContext& c, const LinePairSigns& signs) {
+    if (signs.codeAlways) return true;
     // The parameters of a declaration that goes on over several lines.
-    const bool inCode = c.beforeBreak.rule == Rule::Code && !c.before.blank;
-    if (inCode && c.line.words <= 6 && (c.line.last == U',' || c.line.last == U')')) return keep(Rule::Code);
-    return std::nullopt;
-}
-
-Decision file_list(const BreakContext& c) {
-    if (c.line.fileName && c.next.fileName) return keep(Rule::FileList);
-    return std::nullopt;
-}
-
-Decision key_value(const BreakContext& c) {
-    if (c.line.keyValue && c.next.keyValue) return keep(Rule::KeyValue);
-    return std::nullopt;
+    const bool inCode = c.beforeBreak.rule == Rule::Code && !c.beforeBlank;
+    return inCode && c.line.words <= 6 && (c.line.last == U',' || c.line.last == U')');
 }
 
 Decision centred(const BreakContext& c) {
@@ -196,17 +196,40 @@ Decision fit(const BreakContext& c) {
 
 }  // namespace
 
-LineBreakDecision decide_line_break(const BreakContext& c) {
+LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next) {
+    LinePairSigns s;
+    Decision d;
+    if ((d = form_feed(line, next)) || (d = hyphen_split(line, next)) || (d = box_art(line, next)) ||
+        (d = rule_line(line, next))) {
+        s.first = *d;
+        s.firstDecides = true;
+        return s;  // the rest is never asked
+    }
+    s.sameStart = same_start(line, next);
+    s.alignedGaps = aligned_gaps(line, next);
+    s.tableAlways = table_always(line, next);
+    s.codeAlways = line.codeLike || next.codeLike || line.openCall;
+    s.fileList = line.fileName && next.fileName;
+    s.keyValue = line.keyValue && next.keyValue;
+    return s;
+}
+
+LineBreakDecision decide_line_break(const BreakContext& c) { return decide_line_break(c, line_pair_signs(c.line, c.next)); }
+
+LineBreakDecision decide_line_break(const BreakContext& c, const LinePairSigns& signs) {
     // In the order they are asked: what is certain first, then what a
     // page's layout shows, then what the wrap width says. (Called one by
     // one, not from a table, so that each is compiled into the line's
     // decision.)
+    if (signs.firstDecides) return signs.first;
+    if (Decision d = list_item(c)) return *d;
+    if (signs.sameStart) return keep(Rule::SameStart);
+    if (table(c, signs)) return keep(Rule::Table);
+    if (code(c, signs)) return keep(Rule::Code);
+    if (signs.fileList) return keep(Rule::FileList);
+    if (signs.keyValue) return keep(Rule::KeyValue);
     Decision d;
-    if ((d = form_feed(c)) || (d = hyphen_split(c)) || (d = box_art(c)) || (d = rule_line(c)) ||
-        (d = list_item(c)) || (d = same_start(c)) || (d = table(c)) || (d = code(c)) || (d = file_list(c)) ||
-        (d = key_value(c)) || (d = centred(c)) || (d = indents(c)) || (d = fit(c))) {
-        return *d;
-    }
+    if ((d = centred(c)) || (d = indents(c)) || (d = fit(c))) return *d;
     return join(Rule::Wrapped);
 }
 

@@ -85,17 +85,37 @@ private:
 
 // The lines around one line end: `line` ends there, `next` follows it.
 struct BreakContext {
-    const LineShape& before;  // the line above `line` (blank at the start of the file)
+    bool beforeBlank;  // the line above `line` is blank (or there is none: the start of the file)
     LineBreakDecision beforeBreak;  // how the line end above `line` was decided
     const LineShape& line;
     const LineShape& next;
-    const LineShape& after;  // the line below `next` (blank at the end of the file)
     uint16_t width;          // the file's wrap width
     bool justified;          // see FileLayout
     bool indentParagraphs;   // see FileLayout
 };
 
+// What the rules read of two lines side by side that neither the lines
+// before them nor the file as a whole change: taken where the lines are
+// measured, on the measurers' threads, so that the engine's thread, which
+// decides the lines one after another, only adds what it carries.
+struct LinePairSigns {
+    // The decision of the first rules asked, which read the two lines alone
+    // (form feed, hyphen split, box art, rule line), where one of them decides.
+    LineBreakDecision first{};
+    bool firstDecides = false;
+    bool sameStart = false;  // the same-start rule's keep
+    bool tableAlways = false;  // a table's columns that no wrap width undoes: tabs, bars
+    uint8_t alignedGaps = 0;  // gaps of `line` that line up with one of `next`
+    bool codeAlways = false;  // signs of code in either line
+    bool fileList = false;
+    bool keyValue = false;
+};
+
+LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next);
+
 // Decides the line end between two lines that are not blank.
 LineBreakDecision decide_line_break(const BreakContext& c);
+// The same from the two lines' signs (line_pair_signs(c.line, c.next)).
+LineBreakDecision decide_line_break(const BreakContext& c, const LinePairSigns& signs);
 
 }  // namespace ptx::host::reflow

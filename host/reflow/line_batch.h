@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "reflow/layout_rules.h"
 #include "reflow/line_break_decision.h"
 #include "reflow/line_shape.h"
 
@@ -65,8 +66,20 @@ struct CutLines {
     std::size_t bytes() const { return text.size() + original.size() + utf8.size(); }
 };
 
+// What the writer leaves out of a line's text (the filter's bytes) around a
+// joined line end, found where the line is measured: the spaces of its
+// indent, and those after its text (end: where they start, 0 for a line of
+// spaces alone).
+struct LineTrim {
+    uint32_t indent, end;
+};
+
 struct LineBatch : CutLines {
     std::vector<LineShape> shapes;             // one a line, once measured
+    // Of each line and the next (layout_rules.h), measured with them: of
+    // the lines of one measure but its last.
+    std::vector<LinePairSigns> pairs;
+    std::vector<LineTrim> trims;               // one a line, once measured
     std::vector<LineBreakDecision> decisions;  // one a line, once decided
     std::size_t pushed = 0;                    // the lines handed to the engine so far
     std::size_t written = 0;                   // the lines written so far

@@ -15,6 +15,7 @@ void ReflowEngine::push_line(std::string_view utf8, bool continued) {
     LineShape& shape = shapes_[pushSlot_];
     shape = measure_line(utf8);
     lines_[pushSlot_] = &shape;
+    pairs_[pushSlot_] = nullptr;
     continued_[pushSlot_] = continued;
     layout_.add(shape);
     ++pushed_;
@@ -27,9 +28,9 @@ void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
     push_shape(continued);
 }
 
-void ReflowEngine::push_kept(const LineShape& shape, bool continued) {
+void ReflowEngine::push_kept(const LineShape& shape, bool continued, const LinePairSigns* withNext) {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
-    push_at(shape, continued);
+    push_at(shape, continued, withNext);
 }
 
 LineShape& ReflowEngine::next_shape() {
@@ -39,11 +40,12 @@ LineShape& ReflowEngine::next_shape() {
     return shape;
 }
 
-void ReflowEngine::push_shape(bool continued) { push_at(shapes_[pushSlot_], continued); }
+void ReflowEngine::push_shape(bool continued) { push_at(shapes_[pushSlot_], continued, nullptr); }
 
-void ReflowEngine::push_at(const LineShape& shape, bool continued) {
+void ReflowEngine::push_at(const LineShape& shape, bool continued, const LinePairSigns* withNext) {
     if (hasTexts_) texts_[pushSlot_].clear();
     lines_[pushSlot_] = &shape;
+    pairs_[pushSlot_] = withNext;
     continued_[pushSlot_] = continued;
     layout_.add(shape);
     ++pushed_;
@@ -68,15 +70,15 @@ void ReflowEngine::decide_next() {
         if (line.blank || next.blank) {
             d = {LineBreak::Keep, Rule::BlankLine};
         } else {
-            const LineShape& before = n > 0 ? previousShape_ : kBlank;
-            const LineShape& after = n + 2 < pushed_ ? *lines_[ahead(at, 2)] : kBlank;
-            d = decide_line_break({before, previous_, line, next, after, layout_.wrap_width(),
-                                    layout_.justified(), layout_.indent_paragraphs()});
+            const BreakContext c{previousBlank_, previous_, line, next, layout_.wrap_width(), layout_.justified(),
+                                 layout_.indent_paragraphs()};
+            const LinePairSigns* signs = pairs_[at];
+            d = signs != nullptr ? decide_line_break(c, *signs) : decide_line_break(c);
         }
     }
     previous_ = d;
     // (A kept shape may be gone once its line is decided.)
-    previousShape_ = line;
+    previousBlank_ = line.blank;
     ++decided_;
     decideSlot_ = ahead(at, 1);
     sink_.line(n, hasTexts_ ? std::string_view(texts_[at]) : std::string_view(), d);

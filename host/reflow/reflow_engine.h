@@ -55,7 +55,10 @@ public:
     void push_shape(bool continued = false);
     // A measured line whose shape the engine reads where it is, with no
     // copy: it stays there, unchanged, until the line reaches the sink.
-    void push_kept(const LineShape& shape, bool continued = false);
+    // withNext, where the caller has them: line_pair_signs of this line's
+    // shape and the next line's, read where they are as well, until this
+    // line reaches the sink.
+    void push_kept(const LineShape& shape, bool continued = false, const LinePairSigns* withNext = nullptr);
     // The file has ended: the remaining lines are decided and passed on.
     void finish();
 
@@ -65,14 +68,15 @@ private:
     // Slot i + k of the ring, k at most kWindow.
     static std::size_t ahead(std::size_t i, std::size_t k) { return i + k >= kWindow ? i + k - kWindow : i + k; }
     void decide_next();
-    void push_at(const LineShape& shape, bool continued);
+    void push_at(const LineShape& shape, bool continued, const LinePairSigns* withNext);
 
     LineSink& sink_;
     // The ring of lines, its slots in arrays of their own, so that what a
     // decision reads of the lines around it lies close together.
     std::array<LineShape, kWindow> shapes_;  // the shapes the engine holds itself
     std::array<const LineShape*, kWindow> lines_{};  // each line's shape, held or kept
-    LineShape previousShape_;  // of the line decided last, the one before the next
+    std::array<const LinePairSigns*, kWindow> pairs_{};  // each line's with the next, where given
+    bool previousBlank_ = true;  // the line decided last (none yet: the file starts as after a blank line)
     std::array<bool, kWindow> continued_{};
     // The lines' texts, kept once a line has come with its text
     // (push_line); a measured line has none.

@@ -83,6 +83,51 @@ std::size_t blank_prefix(const uint8_t* p, std::size_t n) {
     return i;
 }
 
+// Where the n bytes at p end before the spaces (is_space) after their
+// text: 0 if they are all spaces.
+std::size_t text_end(const uint8_t* p, std::size_t n) {
+    while (n > 0 && is_space(p[n - 1])) --n;
+    return n;
+}
+
+LineTrim trim_of(const LineBatch& batch, std::size_t i) {
+    const LineRecord& r = batch.lines[i];
+    const uint8_t* p = batch.text.data() + r.text;
+    return {static_cast<uint32_t>(blank_prefix(p, r.textSize)), static_cast<uint32_t>(text_end(p, r.textSize))};
+}
+
+// Copies the n bytes at src to dst, inline: a line is a few dozen bytes,
+// and a call to the library's copy costs as much as the copy. Moves of 16,
+// 8, 4 bytes, the last overlapping the one before; nothing is read or
+// written outside the n bytes.
+inline void copy_short(uint8_t* dst, const uint8_t* src, std::size_t n) {
+    if (n >= 16) {
+        std::size_t i = 0;
+        for (; i + 16 < n; i += 16) {
+            __uint128_t x;
+            std::memcpy(&x, src + i, 16);
+            std::memcpy(dst + i, &x, 16);
+        }
+        __uint128_t x;
+        std::memcpy(&x, src + n - 16, 16);
+        std::memcpy(dst + n - 16, &x, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, src, 8);
+        std::memcpy(&b, src + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4) {
+        uint32_t a, b;
+        std::memcpy(&a, src, 4);
+        std::memcpy(&b, src + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    }
+}
+
 // Appends n bytes in one copy. (A vector of LineBytes' allocator copies
 // an insert byte by byte.)
 void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
@@ -379,18 +424,34 @@ void ReflowWriter::catch_up() {
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
     LineBytes converted;
     if (!threaded_) {
-        for (std::size_t i = from; i < to; ++i) measure_one(batch, i, batch.shapes[i], converted);
+        for (std::size_t i = from; i < to; ++i) {
+            measure_one(batch, i, batch.shapes[i], converted);
+            if (i > from) batch.pairs[i - 1] = line_pair_signs(batch.shapes[i - 1], batch.shapes[i]);
+            batch.trims[i] = trim_of(batch, i);
+        }
         return;
     }
     // The shapes are measured here, a few lines at a time, and streamed into
     // the batch: its shapes were read last on the engine's thread, and
     // measuring in place would store into lines that thread's cache holds.
+    // So are the signs of each line with the next, of the block's lines and
+    // the last line of the block before, and what the writer trims.
     constexpr std::size_t kBlock = 16;
-    std::array<LineShape, kBlock> block;
+    std::array<LineShape, kBlock + 1> block;  // the last line before the block, then the block
+    std::array<LinePairSigns, kBlock> pairs;
+    std::array<LineTrim, kBlock> trims;
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
-        for (std::size_t k = 0; k < count; ++k) measure_one(batch, start + k, block[k], converted);
-        streamed_copy(&batch.shapes[start], block.data(), count * sizeof(LineShape));
+        for (std::size_t k = 0; k < count; ++k) {
+            measure_one(batch, start + k, block[k + 1], converted);
+            trims[k] = trim_of(batch, start + k);
+        }
+        const std::size_t first = start > from ? 0 : 1;  // the line before the first has no signs with it
+        for (std::size_t k = first; k < count; ++k) pairs[k] = line_pair_signs(block[k], block[k + 1]);
+        streamed_copy(&batch.shapes[start], &block[1], count * sizeof(LineShape));
+        streamed_copy(&batch.pairs[start - 1 + first], &pairs[first], (count - first) * sizeof(LinePairSigns));
+        streamed_copy(&batch.trims[start], trims.data(), count * sizeof(LineTrim));
+        block[0] = block[count];
     }
     streamed_copy_done();
 }
@@ -426,7 +487,8 @@ void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
             const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
             for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
         }
-        engine_.push_kept(batch.shapes[i], batch.lines[i].continued);
+        // (The last line measured has no signs with the next yet.)
+        engine_.push_kept(batch.shapes[i], batch.lines[i].continued, i + 1 < to ? &batch.pairs[i] : nullptr);
     }
 }
 
@@ -459,12 +521,11 @@ void ReflowWriter::write_line(const LineBatch& batch, std::size_t at) {
     std::size_t b = 0, e = size;
     // A joined line end leaves one space (or none) between the words: the
     // spaces around it go.
-    const std::size_t indent = blank_prefix(p, e);
+    const LineTrim trim = batch.trims[at];
+    const std::size_t indent = trim.indent;
     if (joinedBefore_) b = indent;
     const bool joins = after.kind != LineBreak::Keep && after.rule != Rule::LongLine;
-    if (joins) {
-        while (e > b && is_space(p[e - 1])) --e;
-    }
+    if (joins) e = std::max<std::size_t>(trim.end, b);
     if (!paragraphOpen_) {
         // An empty paragraph has no columns to keep: it stays in the layout
         // before it rather than break a picture's face for one blank line.
@@ -518,14 +579,14 @@ void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
 
 void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
     if (!bytes.empty()) {
-        std::memcpy(out_.get() + outSize_, bytes.data(), bytes.size());
+        copy_short(out_.get() + outSize_, bytes.data(), bytes.size());
         if (outSame_ && original.data() != bytes.data()) {
             // The file's bytes differ from the text from here on: those
             // before are the text's own.
             std::memcpy(outOriginal_.get(), out_.get(), outSize_);
             outSame_ = false;
         }
-        if (!outSame_) std::memcpy(outOriginal_.get() + outSize_, original.data(), bytes.size());
+        if (!outSame_) copy_short(outOriginal_.get() + outSize_, original.data(), bytes.size());
         outSize_ += bytes.size();
     }
     if (!originalLost_) outKnown_ = outSize_;

@@ -120,6 +120,33 @@ TEST(ReflowEngine, EveryWayOfPushingALineDecidesAlike) {
         engine.finish();
         same(sink.decisions, "push_kept");
     }
+    {
+        // With the signs of each line and the next, given for some lines
+        // and not others (the last line a measurer took has none), and
+        // spoiled, like the shapes, once their line is decided.
+        std::vector<LineShape> kept = shapes;
+        std::vector<LinePairSigns> pairs(kept.size());
+        for (std::size_t i = 0; i + 1 < kept.size(); ++i) pairs[i] = line_pair_signs(kept[i], kept[i + 1]);
+        struct PairSpoilingSink final : LineSink {
+            std::vector<LineShape>* shapes;
+            std::vector<LinePairSigns>* pairs;
+            std::vector<LineBreakDecision> decisions;
+            void line(uint64_t number, std::string_view, LineBreakDecision after) override {
+                std::memset(static_cast<void*>(&(*shapes)[number]), 0x5A, sizeof(LineShape));
+                std::memset(static_cast<void*>(&(*pairs)[number]), 0x5A, sizeof(LinePairSigns));
+                decisions.push_back(after);
+            }
+        } sink;
+        sink.shapes = &kept;
+        sink.pairs = &pairs;
+        ReflowEngine engine(sink);
+        for (std::size_t i = 0; i < kept.size(); ++i) {
+            const bool given = i + 1 < kept.size() && rng() % 8 != 0;
+            engine.push_kept(kept[i], false, given ? &pairs[i] : nullptr);
+        }
+        engine.finish();
+        same(sink.decisions, "push_kept with the lines' signs");
+    }
 }
 
 }  // namespace
