@@ -228,6 +228,24 @@ std::vector<Options> optionSets() {
     return sets;
 }
 
+// The calls compared for one file under every option set and buffer size;
+// it stops at the first difference.
+int compareUnderEveryOptionSet(const std::string& path, uint32_t seed, std::initializer_list<uint16_t> bufSizes) {
+    int compared = 0;
+    for (const Options& opts : optionSets()) {
+        for (const uint16_t bufSize : bufSizes) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) + " tables " +
+                         std::to_string(opts.tablesLists) + " spaces " + std::to_string(opts.spaces) + " bufSize " +
+                         std::to_string(bufSize));
+            const int calls = compareCallByCall(path, opts, bufSize);
+            if (calls < 0) break;  // drew too few text bytes at its start
+            compared += calls;
+            if (testing::Test::HasFailure()) return compared;
+        }
+    }
+    return compared;
+}
+
 class PlainRunsTest : public ptx::test::EveryKernel {};
 
 TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
@@ -236,17 +254,8 @@ TEST_P(PlainRunsTest, EveryCallLeavesWhatTheCharacterLoopLeaves) {
     for (uint32_t seed = 1; seed <= 16; ++seed) {
         const std::size_t length = seed <= 4 ? 100 + 1024 * seed + seed * 7 : 200 + seed * 431;
         const std::string path = dir.write("runs.txt", stopRichText(seed, length));
-        for (const Options& opts : optionSets()) {
-            for (const uint16_t bufSize : {82, 83, 97, 100, 131, 257, 1000, 4096, 65535}) {
-                SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) +
-                             " tables " + std::to_string(opts.tablesLists) + " spaces " +
-                             std::to_string(opts.spaces) + " bufSize " + std::to_string(bufSize));
-                const int calls = compareCallByCall(path, opts, bufSize);
-                if (calls < 0) break;  // drew too few text bytes at its start
-                compared += calls;
-                if (testing::Test::HasFailure()) return;
-            }
-        }
+        compared += compareUnderEveryOptionSet(path, seed, {82, 83, 97, 100, 131, 257, 1000, 4096, 65535});
+        if (testing::Test::HasFailure()) return;
     }
     EXPECT_GT(compared, 10000);
 }
@@ -256,17 +265,8 @@ TEST_P(PlainRunsTest, WindowEdgesLeaveWhatTheCharacterLoopLeaves) {
     int compared = 0;
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         const std::string path = dir.write("edges.txt", windowEdgeText(seed, 1500 + seed * 977));
-        for (const Options& opts : optionSets()) {
-            for (const uint16_t bufSize : {82, 97, 131, 160, 1000, 65535}) {
-                SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) +
-                             " tables " + std::to_string(opts.tablesLists) + " spaces " +
-                             std::to_string(opts.spaces) + " bufSize " + std::to_string(bufSize));
-                const int calls = compareCallByCall(path, opts, bufSize);
-                if (calls < 0) break;
-                compared += calls;
-                if (testing::Test::HasFailure()) return;
-            }
-        }
+        compared += compareUnderEveryOptionSet(path, seed, {82, 97, 131, 160, 1000, 65535});
+        if (testing::Test::HasFailure()) return;
     }
     EXPECT_GT(compared, 2000);
 }
@@ -276,17 +276,8 @@ TEST_P(PlainRunsTest, TableRowsLeaveWhatTheCharacterLoopLeaves) {
     int compared = 0;
     for (uint32_t seed = 1; seed <= 8; ++seed) {
         const std::string path = dir.write("rows.txt", tableRowText(seed, 1200 + seed * 1553));
-        for (const Options& opts : optionSets()) {
-            for (const uint16_t bufSize : {82, 131, 1000, 65535}) {
-                SCOPED_TRACE("seed " + std::to_string(seed) + " strip " + std::to_string(opts.stripCR) +
-                             " tables " + std::to_string(opts.tablesLists) + " spaces " +
-                             std::to_string(opts.spaces) + " bufSize " + std::to_string(bufSize));
-                const int calls = compareCallByCall(path, opts, bufSize);
-                if (calls < 0) break;
-                compared += calls;
-                if (testing::Test::HasFailure()) return;
-            }
-        }
+        compared += compareUnderEveryOptionSet(path, seed, {82, 131, 1000, 65535});
+        if (testing::Test::HasFailure()) return;
     }
     EXPECT_GT(compared, 2000);
 }
