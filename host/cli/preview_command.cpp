@@ -25,7 +25,7 @@
 #include "import/file_name_arrangement.h"
 #include "import/import_file.h"
 #include "import/line_end_check.h"
-#include "module/line_end_view.h"
+#include "module/module_switch.h"
 #include "module/import_session.h"
 #include "module/module_loader.h"
 #include "plaintx.h"
@@ -165,7 +165,7 @@ int preview_one(const FilterModule& module, const CommandLine& cl, const Convers
     const bool unixLines = has_unix_line_ends(name);
     const bool lfView = !cl.lineEndsAsIs && api.setLfView != nullptr && unixLines;
     if (!lfView && unixLines) say(unix_line_ends_warning(name));
-    const LineEndViewDuring view(api, lfView);
+    const ModuleSwitchDuring view(api.setLfView, lfView);
     UserInstallation installed(api, dialog->begin_import(), nullptr, nullptr);
     ImportSession session(api);
     const uint16_t status = session.open(arranged->ansi());

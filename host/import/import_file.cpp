@@ -18,8 +18,7 @@
 #include "import/line_end_check.h"
 #include "import/original_text.h"
 #include "import/token_handoff.h"
-#include "module/line_end_view.h"
-#include "module/read_thread_during.h"
+#include "module/module_switch.h"
 #include "module/import_session.h"
 #include "reflow/reflow_writer.h"
 #include "writers/output_buffer.h"
@@ -180,10 +179,11 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     auto prompt_cancelled = [prompt] { return prompt != nullptr && prompt->cancelled(); };
     const bool unixLines = has_unix_line_ends(head.bytes);
     const bool viewed = unixLines && settings.unixLinesAsDos && api.setLfView != nullptr;
-    const LineEndViewDuring lfView(api, viewed);
+    const ModuleSwitchDuring lfView(api.setLfView, viewed);
     // The module reads the file ahead on a thread of its own under the same
     // rule, for any format: one processor more, idle, for the reads.
-    const ReadThreadDuring readThread(api, stages_on_threads(settings, inputBytes, prompt != nullptr, 1));
+    const ModuleSwitchDuring readThread(api.setReadThread,
+                                        stages_on_threads(settings, inputBytes, prompt != nullptr, 1));
     ImportSession session(api);
     FileResult result;
     result.inputBytes = inputBytes;
