@@ -440,13 +440,19 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
     std::array<LineShape, kBlock + 1> block;  // the last line before the block, then the block
     std::array<LinePairSigns, kBlock> pairs;
     std::array<LineTrim, kBlock> trims;
+    // A part after the batch's first measured takes the signs of the line
+    // before it with its first line, measuring that line again (another
+    // measurer has it): only the last line measured goes to the engine
+    // without them.
+    const bool after = from > batch.pushed;
+    if (after) measure_one(batch, from - 1, block[0], converted);
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
         for (std::size_t k = 0; k < count; ++k) {
             measure_one(batch, start + k, block[k + 1], converted);
             trims[k] = trim_of(batch, start + k);
         }
-        const std::size_t first = start > from ? 0 : 1;  // the line before the first has no signs with it
+        const std::size_t first = start > from || after ? 0 : 1;  // the line before the first has no signs with it
         for (std::size_t k = first; k < count; ++k) pairs[k] = line_pair_signs(block[k], block[k + 1]);
         streamed_copy(&batch.shapes[start], &block[1], count * sizeof(LineShape));
         streamed_copy(&batch.pairs[start - 1 + first], &pairs[first], (count - first) * sizeof(LinePairSigns));
