@@ -95,6 +95,7 @@ bool BatchPipeline::idle() const {
 void BatchPipeline::submit() {
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.facts.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());
@@ -129,6 +130,7 @@ void BatchPipeline::catch_up() {
     }
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.facts.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());

@@ -13,13 +13,38 @@
 
 namespace ptx::host::reflow {
 
+// What the engine and the rules read of one line (its shape aside): a few
+// bytes, taken where the line is measured, so that the engine's thread,
+// which decides the lines one after another, reads these instead of the
+// shapes.
+struct LineFacts {
+    uint16_t indent;
+    uint16_t end;
+    uint16_t firstWord;
+    uint16_t widestGapStart;
+    uint8_t gapCount;
+    uint8_t widestGap;
+    uint8_t words;  // at most 255 counted
+    bool blank : 1;
+    bool sentenceEnd : 1;
+    bool marked : 1;      // a list marker
+    bool goesOn : 1;      // ends in ',' or ')': a declaration's parameters go on
+    bool announces : 1;   // ends in ':'
+    bool titleStart : 1;  // starts with a capital or a digit
+    bool prose : 1;       // mostly letters
+    bool continued : 1;   // a piece of a line too long to hold: the next piece follows
+};
+
+// continued: the line goes on in the next (it was too long to hold).
+LineFacts line_facts(const LineShape& line, bool continued = false);
+
 // What the reflow knows of the whole file so far: the columns where its
 // lines end, from which the wrap width follows.
 class FileLayout {
 public:
     // (Here, with justified(), to be compiled into the engine's loop: both
     // run for every line.)
-    void add(const LineShape& line) {
+    void add(const LineFacts& line) {
         const Seen& a = beforeLast_;
         const Seen& b = last_;
         if (!a.blank && !b.blank && !line.blank && a.sentenceEnd && b.indent > a.indent + 1 &&
@@ -32,7 +57,7 @@ public:
         if (line.blank || line.end < kMarginLineMin) return;
         ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
         ++counted_;
-        if (line.letters * 10 >= line.visible * 6) {
+        if (line.prose) {
             ++proseEnds_[std::min<std::size_t>(line.end, kColumns - 1)];
             ++proseCounted_;
         }
@@ -83,16 +108,20 @@ private:
     mutable uint16_t cached_ = 0;
 };
 
-// The lines around one line end: `line` ends there, `next` follows it.
-struct BreakContext {
+// The lines around one line end: `line` ends there, `next` follows it, as
+// their shapes or as their facts.
+template <class Line>
+struct LinesAround {
     bool beforeBlank;  // the line above `line` is blank (or there is none: the start of the file)
     LineBreakDecision beforeBreak;  // how the line end above `line` was decided
-    const LineShape& line;
-    const LineShape& next;
+    const Line& line;
+    const Line& next;
     uint16_t width;          // the file's wrap width
     bool justified;          // see FileLayout
     bool indentParagraphs;   // see FileLayout
 };
+using BreakContext = LinesAround<LineShape>;
+using BreakFacts = LinesAround<LineFacts>;
 
 // What the rules read of two lines side by side that neither the lines
 // before them nor the file as a whole change: taken where the lines are
@@ -102,13 +131,13 @@ struct LinePairSigns {
     // The decision of the first rules asked, which read the two lines alone
     // (form feed, hyphen split, box art, rule line), where one of them decides.
     LineBreakDecision first{};
-    bool firstDecides = false;
-    bool sameStart = false;  // the same-start rule's keep
-    bool tableAlways = false;  // a table's columns that no wrap width undoes: tabs, bars
     uint8_t alignedGaps = 0;  // gaps of `line` that line up with one of `next`
-    bool codeAlways = false;  // signs of code in either line
-    bool fileList = false;
-    bool keyValue = false;
+    bool firstDecides : 1 = false;
+    bool sameStart : 1 = false;  // the same-start rule's keep
+    bool tableAlways : 1 = false;  // a table's columns that no wrap width undoes: tabs, bars
+    bool codeAlways : 1 = false;  // signs of code in either line
+    bool fileList : 1 = false;
+    bool keyValue : 1 = false;
 };
 
 LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next);
@@ -117,5 +146,7 @@ LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next);
 LineBreakDecision decide_line_break(const BreakContext& c);
 // The same from the two lines' signs (line_pair_signs(c.line, c.next)).
 LineBreakDecision decide_line_break(const BreakContext& c, const LinePairSigns& signs);
+// The same from the two lines' facts (line_facts of each) and signs.
+LineBreakDecision decide_line_break(const BreakFacts& c, const LinePairSigns& signs);
 
 }  // namespace ptx::host::reflow

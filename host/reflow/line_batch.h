@@ -75,7 +75,10 @@ struct LineTrim {
 };
 
 struct LineBatch : CutLines {
-    std::vector<LineShape> shapes;             // one a line, once measured
+    // One a line, once measured; where threads measure, only the first
+    // and the last line of each measure's (all the engine reads of them).
+    std::vector<LineShape> shapes;
+    std::vector<LineFacts> facts;  // one a line, once measured
     // Of each line and the next (layout_rules.h), measured with them: of
     // the lines of one measure but its last.
     std::vector<LinePairSigns> pairs;

@@ -11,15 +11,11 @@ ReflowEngine::ReflowEngine(LineSink& sink) : sink_(sink) {}
 void ReflowEngine::push_line(std::string_view utf8, bool continued) {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
     hasTexts_ = true;
-    texts_[pushSlot_].assign(utf8);
-    LineShape& shape = shapes_[pushSlot_];
+    const std::size_t slot = pushSlot_;
+    LineShape& shape = shapes_[slot];
     shape = measure_line(utf8);
-    lines_[pushSlot_] = &shape;
-    pairs_[pushSlot_] = nullptr;
-    continued_[pushSlot_] = continued;
-    layout_.add(shape);
-    ++pushed_;
-    pushSlot_ = ahead(pushSlot_, 1);
+    push_at(shape, line_facts(shape, continued), nullptr);
+    texts_[slot].assign(utf8);
 }
 
 void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
@@ -30,7 +26,7 @@ void ReflowEngine::push_measured(const LineShape& shape, bool continued) {
 
 void ReflowEngine::push_kept(const LineShape& shape, bool continued, const LinePairSigns* withNext) {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
-    push_at(shape, continued, withNext);
+    push_at(shape, line_facts(shape, continued), withNext);
 }
 
 LineShape& ReflowEngine::next_shape() {
@@ -40,16 +36,58 @@ LineShape& ReflowEngine::next_shape() {
     return shape;
 }
 
-void ReflowEngine::push_shape(bool continued) { push_at(shapes_[pushSlot_], continued, nullptr); }
+void ReflowEngine::push_shape(bool continued) {
+    const LineShape& shape = shapes_[pushSlot_];
+    push_at(shape, line_facts(shape, continued), nullptr);
+}
 
-void ReflowEngine::push_at(const LineShape& shape, bool continued, const LinePairSigns* withNext) {
+void ReflowEngine::pair_with_last(const LineShape& shape) {
+    // (The line before is in the window still: a line is decided once the
+    // next has come.)
+    if (pushed_ > 0 && !lastPaired_) pairs_[ahead(pushSlot_, kWindow - 1)] = line_pair_signs(*last_, shape);
+}
+
+void ReflowEngine::push_at(const LineShape& shape, const LineFacts& facts, const LinePairSigns* withNext) {
+    pair_with_last(shape);
     if (hasTexts_) texts_[pushSlot_].clear();
-    lines_[pushSlot_] = &shape;
-    pairs_[pushSlot_] = withNext;
-    continued_[pushSlot_] = continued;
-    layout_.add(shape);
+    facts_[pushSlot_] = facts;
+    if (withNext != nullptr) pairs_[pushSlot_] = *withNext;
+    last_ = &shape;
+    lastPaired_ = withNext != nullptr;
+    layout_.add(facts);
     ++pushed_;
     pushSlot_ = ahead(pushSlot_, 1);
+}
+
+void ReflowEngine::push_lines(std::span<const LineFacts> facts, std::span<const LinePairSigns> pairs,
+                              const LineShape& first, const LineShape& last) {
+    const std::size_t n = facts.size();
+    if (n == 0) return;
+    // A line decided with its text goes to the sink alone, with the text.
+    inRun_ = !hasTexts_;
+    if (pushed_ - decided_ == kLookahead + 1) decide_next();
+    pair_with_last(first);
+    for (std::size_t i = 0;; ++i) {
+        if (hasTexts_) texts_[pushSlot_].clear();
+        facts_[pushSlot_] = facts[i];
+        layout_.add(facts[i]);
+        ++pushed_;
+        if (i + 1 == n) break;
+        pairs_[pushSlot_] = pairs[i];
+        pushSlot_ = ahead(pushSlot_, 1);
+        if (pushed_ - decided_ == kLookahead + 1) decide_next();
+    }
+    pushSlot_ = ahead(pushSlot_, 1);
+    last_ = &last;
+    lastPaired_ = false;
+    pass_on_decided();
+    inRun_ = false;
+}
+
+void ReflowEngine::pass_on_decided() {
+    if (waiting_ == 0) return;
+    sink_.decided(decided_ - waiting_, {decisions_.data(), waiting_});
+    waiting_ = 0;
 }
 
 void ReflowEngine::finish() {
@@ -59,29 +97,33 @@ void ReflowEngine::finish() {
 void ReflowEngine::decide_next() {
     const uint64_t n = decided_;
     const std::size_t at = decideSlot_;
-    const LineShape& line = *lines_[at];
+    const LineFacts& line = facts_[at];
     LineBreakDecision d;
-    if (continued_[at]) {
+    if (line.continued) {
         d = {LineBreak::JoinNoSpace, Rule::LongLine};
     } else if (n + 1 >= pushed_) {
         d = {LineBreak::Keep, Rule::EndOfFile};
     } else {
-        const LineShape& next = *lines_[ahead(at, 1)];
+        const LineFacts& next = facts_[ahead(at, 1)];
         if (line.blank || next.blank) {
             d = {LineBreak::Keep, Rule::BlankLine};
         } else {
-            const BreakContext c{previousBlank_, previous_, line, next, layout_.wrap_width(), layout_.justified(),
-                                 layout_.indent_paragraphs()};
-            const LinePairSigns* signs = pairs_[at];
-            d = signs != nullptr ? decide_line_break(c, *signs) : decide_line_break(c);
+            const uint16_t width = layout_.wrap_width();
+            const BreakFacts c{previousBlank_, previous_, line, next, width, layout_.justified(),
+                               layout_.indent_paragraphs()};
+            d = decide_line_break(c, pairs_[at]);
         }
     }
     previous_ = d;
-    // (A kept shape may be gone once its line is decided.)
     previousBlank_ = line.blank;
     ++decided_;
     decideSlot_ = ahead(at, 1);
-    sink_.line(n, hasTexts_ ? std::string_view(texts_[at]) : std::string_view(), d);
+    if (inRun_) {
+        decisions_[waiting_++] = d;
+        if (waiting_ == decisions_.size()) pass_on_decided();
+    } else {
+        sink_.line(n, hasTexts_ ? std::string_view(texts_[at]) : std::string_view(), d);
+    }
 }
 
 }  // namespace ptx::host::reflow
