@@ -159,12 +159,26 @@ void reflow_engine(benchmark::State& state, const std::string& file) {
         pairs.push_back(i + 1 < shapes.size() ? reflow::line_pair_signs(shapes[i], shapes[i + 1])
                                               : reflow::LinePairSigns{});
     }
+    // Presumed under the layout the engine ends the file with (as a
+    // measurer a few batches ahead of it would find it), or none (range 0).
+    std::vector<reflow::PresumedBreak> presumed(shapes.size());
+    if (state.range(0) != 0) {
+        NullSink sink;
+        reflow::ReflowEngine engine(sink);
+        for (const auto& shape : shapes) engine.push_kept(shape);
+        const reflow::LayoutWord layout = engine.layout_now();
+        for (std::size_t i = 0; i + 1 < shapes.size(); ++i) {
+            presumed[i] = reflow::presume_line_break(facts[i], facts[i + 1], pairs[i], layout);
+        }
+        engine.finish();
+    }
     for (auto _ : state) {
         NullSink sink;
         reflow::ReflowEngine engine(sink);
         for (std::size_t i = 0; i < shapes.size(); i += kBatch) {
             const std::size_t n = std::min(kBatch, shapes.size() - i);
-            engine.push_lines({facts.data() + i, n}, {pairs.data() + i, n - 1}, shapes[i], shapes[i + n - 1]);
+            engine.push_lines({facts.data() + i, n}, {pairs.data() + i, n - 1}, {presumed.data() + i, n - 1}, shapes[i],
+                              shapes[i + n - 1]);
         }
         engine.finish();
     }
@@ -231,7 +245,7 @@ const int kWriters = [] {
             in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             bytes.resize(static_cast<std::size_t>(in.gcount()));
             reflow_engine(state, bytes);
-        })->Unit(benchmark::kMillisecond);
+        })->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
     }
     return 0;
 }();

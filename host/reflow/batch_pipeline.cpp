@@ -96,6 +96,7 @@ void BatchPipeline::submit() {
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
     b.facts.resize(b.lines.size());
+    b.presumed.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());
@@ -131,6 +132,7 @@ void BatchPipeline::catch_up() {
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
     b.facts.resize(b.lines.size());
+    b.presumed.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());

@@ -93,6 +93,7 @@ private:
         Entry() {
             batch.shapes.reserve(kLines);
             batch.facts.reserve(kLines);
+            batch.presumed.reserve(kLines);
             batch.pairs.reserve(kLines);
             batch.trims.reserve(kLines);
             batch.decisions.reserve(kLines);

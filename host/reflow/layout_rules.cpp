@@ -234,6 +234,29 @@ LineFacts line_facts(const LineShape& line, bool continued) {
     return f;
 }
 
+PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, const LinePairSigns& signs,
+                                 LayoutWord layout) {
+    PresumedBreak p;
+    if (line.continued || line.blank || next.blank) {
+        // As the engine decides them, the next line there.
+        p.layout = kAnyLayout;
+        const LineBreakDecision d =
+            line.continued ? LineBreakDecision{LineBreak::JoinNoSpace, Rule::LongLine} : keep(Rule::BlankLine);
+        p.after.fill(d);
+        return p;
+    }
+    p.layout = layout;
+    const auto width = static_cast<uint16_t>(layout & 0xFFFF);
+    const bool justified = (layout >> 16) & 1, indentParagraphs = (layout >> 17) & 1;
+    // A line end before of each kind (before_kind).
+    constexpr LineBreakDecision kJoined{LineBreak::Join, Rule::Wrapped};
+    constexpr LineBreakDecision kCode{LineBreak::Keep, Rule::Code};
+    p.after[0] = decide_line_break(BreakFacts{false, kJoined, line, next, width, justified, indentParagraphs}, signs);
+    p.after[1] = decide_line_break(BreakFacts{true, kJoined, line, next, width, justified, indentParagraphs}, signs);
+    p.after[2] = decide_line_break(BreakFacts{false, kCode, line, next, width, justified, indentParagraphs}, signs);
+    return p;
+}
+
 LineBreakDecision decide_line_break(const BreakContext& c) { return decide_line_break(c, line_pair_signs(c.line, c.next)); }
 
 LineBreakDecision decide_line_break(const BreakContext& c, const LinePairSigns& signs) {

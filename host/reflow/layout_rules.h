@@ -38,57 +38,72 @@ struct LineFacts {
 // continued: the line goes on in the next (it was too long to hold).
 LineFacts line_facts(const LineShape& line, bool continued = false);
 
+// The file's layout as the rules read it (wrap width, justified, indented
+// first lines), in one word.
+using LayoutWord = uint32_t;
+constexpr LayoutWord layout_word(uint16_t width, bool justified, bool indentParagraphs) {
+    return width | LayoutWord(justified) << 16 | LayoutWord(indentParagraphs) << 17;
+}
+// No layout the file has.
+constexpr LayoutWord kNoLayout = UINT32_MAX;
+// Any layout: a decision that does not ask the rules.
+constexpr LayoutWord kAnyLayout = UINT32_MAX - 1;
+
 // What the reflow knows of the whole file so far: the columns where its
 // lines end, from which the wrap width follows.
 class FileLayout {
 public:
     // (Here, with justified(), to be compiled into the engine's loop: both
-    // run for every line.)
+    // run for every line. Without branches: whether a line is blank, or
+    // long, or prose, follows no pattern a processor guesses.)
     void add(const LineFacts& line) {
-        const Seen& a = beforeLast_;
-        const Seen& b = last_;
-        if (!a.blank && !b.blank && !line.blank && a.sentenceEnd && b.indent > a.indent + 1 &&
-            line.indent == a.indent) {
-            ++indentStarts_;
-        }
-        if (b.blank && !line.blank) ++blankStarts_;
+        const Seen a = beforeLast_;
+        const Seen b = last_;
+        indentStarts_ += !a.blank & !b.blank & !line.blank & a.sentenceEnd & (b.indent > a.indent + 1) &
+                         (line.indent == a.indent);
+        blankStarts_ += b.blank & !line.blank;
         beforeLast_ = last_;
         last_ = {line.blank, line.sentenceEnd, line.indent};
-        if (line.blank || line.end < kMarginLineMin) return;
-        ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
-        ++counted_;
-        if (line.prose) {
-            ++proseEnds_[std::min<std::size_t>(line.end, kColumns - 1)];
-            ++proseCounted_;
-        }
+        // Column 0 takes the lines not counted: no margin is looked for there.
+        const bool counts = !line.blank & (line.end >= kMarginLineMin);
+        const bool prose = counts & line.prose;
+        const std::size_t column = std::min<std::size_t>(line.end, kColumns - 1);
+        ++ends_[column & (std::size_t(0) - counts)];
+        counted_ += counts;
+        ++proseEnds_[column & (std::size_t(0) - prose)];
+        proseCounted_ += prose;
     }
     // The column most text lines end before: the file's right margin.
-    uint16_t wrap_width() const {
-        // Once the file has shown a few hundred lines, a few more move the
-        // margin little: it is looked at again every 64 lines.
-        if (cachedAt_ == counted_ || (cachedAt_ != UINT32_MAX && counted_ >= 256 && counted_ - cachedAt_ < 64)) {
-            return cached_;
-        }
-        return measure_wrap_width();
+    uint16_t wrap_width() const { return margin_due() ? measure_wrap_width() : cached_; }
+    // Once the file has shown a few hundred lines, a few more move the
+    // margin little: it is looked at again every 64 lines. Whether
+    // wrap_width() looks at it now.
+    bool margin_due() const {
+        return cachedAt_ != counted_ && (cachedAt_ == UINT32_MAX || counted_ < 256 || counted_ - cachedAt_ >= 64);
     }
     // Most long lines end exactly at the margin: the text is justified, and
     // the gaps between its words are padding, not columns.
-    bool justified() const {
-        const uint16_t w = wrap_width();
-        // Prose, not the rows of a table, whose numbers may be right-aligned
-        // at the margin as well.
-        return proseCounted_ >= 8 && proseEnds_[w] * 10 >= proseCounted_ * 3;
-    }
+    bool justified() const { return justified_at(wrap_width()); }
     // The file starts paragraphs with an indented first line, not only
     // after a blank line: a sentence that ends short of the margin then
     // ends its paragraph too.
     bool indent_paragraphs() const { return indentStarts_ >= 3 && indentStarts_ * 4 >= blankStarts_; }
+    // The three in one word, of the margin as wrap_width() gave it last
+    // (the same, where the margin is not due).
+    LayoutWord layout_as_measured() const {
+        return layout_word(cached_, justified_at(cached_), indent_paragraphs());
+    }
 
 private:
     // Lines shorter than this say little about the right margin: headings,
     // list items, code.
     static constexpr uint16_t kMarginLineMin = 40;
     uint16_t measure_wrap_width() const;
+    bool justified_at(uint16_t width) const {
+        // Prose, not the rows of a table, whose numbers may be right-aligned
+        // at the margin as well.
+        return proseCounted_ >= 8 && proseEnds_[width] * 10 >= proseCounted_ * 3;
+    }
     // Of the last two lines, what a paragraph's indented start shows in.
     struct Seen {
         bool blank = true;
@@ -141,6 +156,28 @@ struct LinePairSigns {
 };
 
 LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next);
+
+// What the rules read of the line end before a line: whether it goes on a
+// paragraph (0), starts one (1), or follows a line of code (2).
+constexpr std::size_t kBeforeKinds = 3;
+inline std::size_t before_kind(bool beforeBlank, LineBreakDecision beforeBreak) {
+    // (A line of code is kept.)
+    const bool keep = beforeBreak.kind == LineBreak::Keep, code = beforeBreak.rule == Rule::Code;
+    return std::size_t(beforeBlank | keep) + std::size_t(code & !beforeBlank);
+}
+
+// The decisions at the end of a line before the next, taken ahead (where
+// the lines are measured) for a layout of the file: one for each kind of
+// line end before (before_kind). The engine takes the one it needs where
+// the file's layout is still that. kAnyLayout where the rules are not asked
+// (a blank line, a piece of a longer line).
+struct PresumedBreak {
+    LayoutWord layout = kNoLayout;
+    std::array<LineBreakDecision, kBeforeKinds> after{};
+};
+
+PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, const LinePairSigns& signs,
+                                 LayoutWord layout);
 
 // Decides the line end between two lines that are not blank.
 LineBreakDecision decide_line_break(const BreakContext& c);

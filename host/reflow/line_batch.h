@@ -82,6 +82,8 @@ struct LineBatch : CutLines {
     // Of each line and the next (layout_rules.h), measured with them: of
     // the lines of one measure but its last.
     std::vector<LinePairSigns> pairs;
+    // Of the same line ends, the decisions presumed (presume_line_break).
+    std::vector<PresumedBreak> presumed;
     std::vector<LineTrim> trims;               // one a line, once measured
     std::vector<LineBreakDecision> decisions;  // one a line, once decided
     std::size_t pushed = 0;                    // the lines handed to the engine so far

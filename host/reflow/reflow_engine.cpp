@@ -49,39 +49,101 @@ void ReflowEngine::pair_with_last(const LineShape& shape) {
 
 void ReflowEngine::push_at(const LineShape& shape, const LineFacts& facts, const LinePairSigns* withNext) {
     pair_with_last(shape);
+    push_one(facts, withNext, nullptr);
+    last_ = &shape;
+    lastPaired_ = withNext != nullptr;
+}
+
+void ReflowEngine::push_one(const LineFacts& facts, const LinePairSigns* withNext, const PresumedBreak* presumed) {
     if (hasTexts_) texts_[pushSlot_].clear();
     facts_[pushSlot_] = facts;
     if (withNext != nullptr) pairs_[pushSlot_] = *withNext;
-    last_ = &shape;
-    lastPaired_ = withNext != nullptr;
-    layout_.add(facts);
+    if (presumed != nullptr) {
+        presumed_[pushSlot_] = *presumed;
+    } else {
+        presumed_[pushSlot_].layout = kNoLayout;
+    }
+    file_.add(facts);
     ++pushed_;
     pushSlot_ = ahead(pushSlot_, 1);
 }
 
 void ReflowEngine::push_lines(std::span<const LineFacts> facts, std::span<const LinePairSigns> pairs,
-                              const LineShape& first, const LineShape& last) {
+                              std::span<const PresumedBreak> presumed, const LineShape& first, const LineShape& last) {
     const std::size_t n = facts.size();
     if (n == 0) return;
     // A line decided with its text goes to the sink alone, with the text.
     inRun_ = !hasTexts_;
-    if (pushed_ - decided_ == kLookahead + 1) decide_next();
     pair_with_last(first);
-    for (std::size_t i = 0;; ++i) {
-        if (hasTexts_) texts_[pushSlot_].clear();
-        facts_[pushSlot_] = facts[i];
-        layout_.add(facts[i]);
-        ++pushed_;
-        if (i + 1 == n) break;
-        pairs_[pushSlot_] = pairs[i];
-        pushSlot_ = ahead(pushSlot_, 1);
-        if (pushed_ - decided_ == kLookahead + 1) decide_next();
+    for (std::size_t i = 0; i < n;) {
+        if (pushed_ - decided_ == kLookahead + 1) {
+            if (inRun_ && i + 1 < n) {
+                i = push_full(facts, pairs, presumed, i);
+                continue;
+            }
+            decide_next();
+        }
+        const bool paired = i + 1 < n;  // (the last line's next is yet to come)
+        push_one(facts[i], paired ? &pairs[i] : nullptr, paired ? &presumed[i] : nullptr);
+        ++i;
     }
-    pushSlot_ = ahead(pushSlot_, 1);
     last_ = &last;
     lastPaired_ = false;
     pass_on_decided();
     inRun_ = false;
+}
+
+std::size_t ReflowEngine::push_full(std::span<const LineFacts> facts, std::span<const LinePairSigns> pairs,
+                                    std::span<const PresumedBreak> presumed, std::size_t i) {
+    // decide_next() and push_one() for each line, the window full, every
+    // line decided from what was presumed of it where it can be: what the
+    // loop carries from one line to the next is kept in registers.
+    const std::size_t end = facts.size() - 1;
+    std::size_t pushSlot = pushSlot_, decideSlot = decideSlot_, waiting = waiting_;
+    LineBreakDecision previous = previous_;
+    bool previousBlank = previousBlank_;
+    LayoutWord layout = layout_;
+    for (; i < end; ++i) {
+        const PresumedBreak& p = presumed_[decideSlot];
+        if ((p.layout < kAnyLayout) & file_.margin_due()) file_.wrap_width();
+        const LayoutWord now = file_.layout_as_measured();
+        if (now != layout) [[unlikely]] {
+            layout = now;
+            layoutNow_.store(now, std::memory_order_relaxed);
+        }
+        LineBreakDecision d;
+        if (p.layout == now || p.layout == kAnyLayout) [[likely]] {
+            d = p.after[before_kind(previousBlank, previous)];
+        } else {
+            decideSlot_ = decideSlot;
+            previous_ = previous;
+            previousBlank_ = previousBlank;
+            d = decide_asking();
+        }
+        previous = d;
+        previousBlank = facts_[decideSlot].blank;
+        decideSlot = ahead(decideSlot, 1);
+        ++decided_;
+        decisions_[waiting] = d;
+        if (++waiting == decisions_.size()) [[unlikely]] {
+            waiting_ = waiting;
+            pass_on_decided();
+            waiting = 0;
+        }
+        facts_[pushSlot] = facts[i];
+        pairs_[pushSlot] = pairs[i];
+        presumed_[pushSlot] = presumed[i];
+        file_.add(facts[i]);
+        ++pushed_;
+        pushSlot = ahead(pushSlot, 1);
+    }
+    pushSlot_ = pushSlot;
+    decideSlot_ = decideSlot;
+    waiting_ = waiting;
+    previous_ = previous;
+    previousBlank_ = previousBlank;
+    layout_ = layout;
+    return end;
 }
 
 void ReflowEngine::pass_on_decided() {
@@ -95,27 +157,42 @@ void ReflowEngine::finish() {
 }
 
 void ReflowEngine::decide_next() {
-    const uint64_t n = decided_;
+    const std::size_t at = decideSlot_;
+    const PresumedBreak& presumed = presumed_[at];
+    // The rules look at the margin (wrap_width()) where they are asked.
+    if ((presumed.layout < kAnyLayout) & file_.margin_due()) file_.wrap_width();
+    const LayoutWord now = file_.layout_as_measured();
+    if (now != layout_) {
+        layout_ = now;
+        layoutNow_.store(now, std::memory_order_relaxed);
+    }
+    LineBreakDecision d;
+    if (presumed.layout == now || presumed.layout == kAnyLayout) {
+        d = presumed.after[before_kind(previousBlank_, previous_)];
+    } else {
+        d = decide_asking();
+    }
+    pass_on(d);
+}
+
+LineBreakDecision ReflowEngine::decide_asking() {
     const std::size_t at = decideSlot_;
     const LineFacts& line = facts_[at];
-    LineBreakDecision d;
-    if (line.continued) {
-        d = {LineBreak::JoinNoSpace, Rule::LongLine};
-    } else if (n + 1 >= pushed_) {
-        d = {LineBreak::Keep, Rule::EndOfFile};
-    } else {
-        const LineFacts& next = facts_[ahead(at, 1)];
-        if (line.blank || next.blank) {
-            d = {LineBreak::Keep, Rule::BlankLine};
-        } else {
-            const uint16_t width = layout_.wrap_width();
-            const BreakFacts c{previousBlank_, previous_, line, next, width, layout_.justified(),
-                               layout_.indent_paragraphs()};
-            d = decide_line_break(c, pairs_[at]);
-        }
-    }
+    if (line.continued) return {LineBreak::JoinNoSpace, Rule::LongLine};
+    if (decided_ + 1 >= pushed_) return {LineBreak::Keep, Rule::EndOfFile};
+    const LineFacts& next = facts_[ahead(at, 1)];
+    if (line.blank || next.blank) return {LineBreak::Keep, Rule::BlankLine};
+    const uint16_t width = file_.wrap_width();
+    const BreakFacts c{previousBlank_, previous_, line, next, width, file_.justified(), file_.indent_paragraphs()};
+    return decide_line_break(c, pairs_[at]);
+}
+
+void ReflowEngine::pass_on(LineBreakDecision d) {
+    const uint64_t n = decided_;
+    const std::size_t at = decideSlot_;
     previous_ = d;
-    previousBlank_ = line.blank;
+    // (A kept shape may be gone once its line is decided.)
+    previousBlank_ = facts_[at].blank;
     ++decided_;
     decideSlot_ = ahead(at, 1);
     if (inRun_) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -66,14 +67,20 @@ public:
     // shape and the next line's.
     void push_kept(const LineShape& shape, bool continued = false, const LinePairSigns* withNext = nullptr);
     // Lines measured elsewhere, a run of them, as the engine reads them:
-    // facts[i] (line_facts of line i, with whether it is continued), and
-    // pairs[i] of line i and line i + 1, for every line but the last. Of
+    // facts[i] (line_facts of line i, with whether it is continued), and,
+    // for every line but the last, pairs[i] of line i and line i + 1 and
+    // presumed[i] the decisions at their line end (presume_line_break under
+    // some layout, best layout_now(); any where either line is blank). Of
     // their shapes the engine reads the first at once and the last where it
     // is, unchanged until the next line is pushed (or finish()). The
     // decisions made meanwhile reach the sink's decided() before this
     // returns.
-    void push_lines(std::span<const LineFacts> facts, std::span<const LinePairSigns> pairs, const LineShape& first,
-                    const LineShape& last);
+    void push_lines(std::span<const LineFacts> facts, std::span<const LinePairSigns> pairs,
+                    std::span<const PresumedBreak> presumed, const LineShape& first, const LineShape& last);
+    // The file's layout as of the line decided last (kNoLayout before the
+    // first), for the decisions presumed on other threads: it changes
+    // seldom once the file has shown a few pages.
+    LayoutWord layout_now() const { return layoutNow_.load(std::memory_order_relaxed); }
     // The file has ended: the remaining lines are decided and passed on.
     void finish();
 
@@ -83,9 +90,20 @@ private:
     // Slot i + k of the ring, k at most kWindow.
     static std::size_t ahead(std::size_t i, std::size_t k) { return i + k >= kWindow ? i + k - kWindow : i + k; }
     void decide_next();
+    // The decision of the rules, asked here (none presumed, or under
+    // another layout).
+    LineBreakDecision decide_asking();
+    // The line decided goes to the sink.
+    void pass_on(LineBreakDecision d);
     // The line's facts go into the ring; shape: its shape, whose signs
-    // with the line before are taken now.
+    // with the line before are taken now, and with the next once it comes.
     void push_at(const LineShape& shape, const LineFacts& facts, const LinePairSigns* withNext);
+    // The line into the ring, with what the caller gives of it and the next.
+    void push_one(const LineFacts& facts, const LinePairSigns* withNext, const PresumedBreak* presumed);
+    // push_lines' lines from i to the one before the last, the window full;
+    // gives the last.
+    std::size_t push_full(std::span<const LineFacts> facts, std::span<const LinePairSigns> pairs,
+                          std::span<const PresumedBreak> presumed, std::size_t i);
     void pair_with_last(const LineShape& shape);
     void pass_on_decided();
 
@@ -94,6 +112,7 @@ private:
     // next once the next has come.
     std::array<LineFacts, kWindow> facts_{};
     std::array<LinePairSigns, kWindow> pairs_{};
+    std::array<PresumedBreak, kWindow> presumed_{};
     std::array<LineShape, kWindow> shapes_;  // the shapes the engine holds itself
     // The shape of the line pushed last, until the next comes; paired: its
     // signs with the next were given.
@@ -104,13 +123,15 @@ private:
     // (push_line); a measured line has none.
     std::array<std::string, kWindow> texts_;
     bool hasTexts_ = false;
-    FileLayout layout_;
+    FileLayout file_;
     uint64_t pushed_ = 0;
     uint64_t decided_ = 0;
     // The slots of the lines pushed_ and decided_ (their numbers modulo kWindow).
     std::size_t pushSlot_ = 0;
     std::size_t decideSlot_ = 0;
     LineBreakDecision previous_{LineBreak::Keep, Rule::BlankLine};
+    LayoutWord layout_ = kNoLayout;  // layoutNow_, as this thread has it
+    std::atomic<LayoutWord> layoutNow_{kNoLayout};
     // Inside push_lines: the decisions wait here, to reach the sink a run
     // at a time.
     bool inRun_ = false;

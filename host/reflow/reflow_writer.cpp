@@ -427,7 +427,11 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
         for (std::size_t i = from; i < to; ++i) {
             measure_one(batch, i, batch.shapes[i], converted);
             batch.facts[i] = line_facts(batch.shapes[i], batch.lines[i].continued);
-            if (i > from) batch.pairs[i - 1] = line_pair_signs(batch.shapes[i - 1], batch.shapes[i]);
+            if (i > from) {
+                batch.pairs[i - 1] = line_pair_signs(batch.shapes[i - 1], batch.shapes[i]);
+                // (The engine, on this thread, decides them as they come.)
+                batch.presumed[i - 1] = PresumedBreak{};
+            }
             batch.trims[i] = trim_of(batch, i);
         }
         return;
@@ -436,29 +440,38 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
     // the batch: its shapes were read last on the engine's thread, and
     // measuring in place would store into lines that thread's cache holds.
     // So are what the engine reads of each line, the signs of each line with
-    // the next (of the block's lines and the last line of the block before)
-    // and what the writer trims. Of the shapes the engine reads only the
-    // first and the last (push_lines).
+    // the next (of the block's lines and the last line of the block before),
+    // the decisions at their line ends under the file's layout as the
+    // engine has it now, and what the writer trims. Of the shapes the
+    // engine reads only the first and the last (push_lines).
     constexpr std::size_t kBlock = 16;
-    std::array<LineShape, kBlock + 1> block;  // the last line before the block, then the block
-    std::array<LineFacts, kBlock> facts;
+    // The last line before the block, then the block.
+    std::array<LineShape, kBlock + 1> block;
+    std::array<LineFacts, kBlock + 1> facts;
     std::array<LinePairSigns, kBlock> pairs;
+    std::array<PresumedBreak, kBlock> presumed;
     std::array<LineTrim, kBlock> trims;
+    const LayoutWord layout = engine_.layout_now();
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
         for (std::size_t k = 0; k < count; ++k) {
             measure_one(batch, start + k, block[k + 1], converted);
-            facts[k] = line_facts(block[k + 1], batch.lines[start + k].continued);
+            facts[k + 1] = line_facts(block[k + 1], batch.lines[start + k].continued);
             trims[k] = trim_of(batch, start + k);
         }
         const std::size_t first = start > from ? 0 : 1;  // the line before the first has no signs with it
-        for (std::size_t k = first; k < count; ++k) pairs[k] = line_pair_signs(block[k], block[k + 1]);
+        for (std::size_t k = first; k < count; ++k) {
+            pairs[k] = line_pair_signs(block[k], block[k + 1]);
+            presumed[k] = presume_line_break(facts[k], facts[k + 1], pairs[k], layout);
+        }
         if (start == from) streamed_copy(&batch.shapes[from], &block[1], sizeof(LineShape));
         if (start + count == to) streamed_copy(&batch.shapes[to - 1], &block[count], sizeof(LineShape));
-        streamed_copy(&batch.facts[start], facts.data(), count * sizeof(LineFacts));
+        streamed_copy(&batch.facts[start], &facts[1], count * sizeof(LineFacts));
         streamed_copy(&batch.pairs[start - 1 + first], &pairs[first], (count - first) * sizeof(LinePairSigns));
+        streamed_copy(&batch.presumed[start - 1 + first], &presumed[first], (count - first) * sizeof(PresumedBreak));
         streamed_copy(&batch.trims[start], trims.data(), count * sizeof(LineTrim));
         block[0] = block[count];
+        facts[0] = facts[count];
     }
     streamed_copy_done();
 }
@@ -489,7 +502,7 @@ void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
     if (from == to) return;
     // (The last line measured has no signs with the next yet.)
     engine_.push_lines({batch.facts.data() + from, to - from}, {batch.pairs.data() + from, to - from - 1},
-                       batch.shapes[from], batch.shapes[to - 1]);
+                       {batch.presumed.data() + from, to - from - 1}, batch.shapes[from], batch.shapes[to - 1]);
 }
 
 void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
