@@ -153,7 +153,10 @@ void ReflowEngine::pass_on_decided() {
 }
 
 void ReflowEngine::finish() {
+    inRun_ = !hasTexts_;
     while (decided_ < pushed_) decide_next();
+    pass_on_decided();
+    inRun_ = false;
 }
 
 void ReflowEngine::decide_next() {

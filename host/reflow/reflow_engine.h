@@ -81,7 +81,8 @@ public:
     // first), for the decisions presumed on other threads: it changes
     // seldom once the file has shown a few pages.
     LayoutWord layout_now() const { return layoutNow_.load(std::memory_order_relaxed); }
-    // The file has ended: the remaining lines are decided and passed on.
+    // The file has ended: the remaining lines are decided and passed on
+    // (those without their texts a run at a time, to decided()).
     void finish();
 
     uint64_t lines_pushed() const { return pushed_; }
