@@ -452,6 +452,15 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
     std::array<PresumedBreak, kBlock> presumed;
     std::array<LineTrim, kBlock> trims;
     const LayoutWord layout = engine_.layout_now();
+    // A part after the batch's first measured takes the signs of the line
+    // before it with its first line, measuring that line again (another
+    // measurer has it): only the last line measured goes to the engine
+    // without them.
+    const bool after = from > batch.pushed;
+    if (after) {
+        measure_one(batch, from - 1, block[0], converted);
+        facts[0] = line_facts(block[0], batch.lines[from - 1].continued);
+    }
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
         for (std::size_t k = 0; k < count; ++k) {
@@ -459,7 +468,7 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
             facts[k + 1] = line_facts(block[k + 1], batch.lines[start + k].continued);
             trims[k] = trim_of(batch, start + k);
         }
-        const std::size_t first = start > from ? 0 : 1;  // the line before the first has no signs with it
+        const std::size_t first = start > from || after ? 0 : 1;  // the line before the first has no signs with it
         for (std::size_t k = first; k < count; ++k) {
             pairs[k] = line_pair_signs(block[k], block[k + 1]);
             presumed[k] = presume_line_break(facts[k], facts[k + 1], pairs[k], layout);
