@@ -99,6 +99,8 @@ bool BatchPipeline::idle() const {
 void BatchPipeline::submit() {
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.facts.resize(b.lines.size());
+    b.presumed.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());
@@ -140,6 +142,8 @@ void BatchPipeline::catch_up() {
     }
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.facts.resize(b.lines.size());
+    b.presumed.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());

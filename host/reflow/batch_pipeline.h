@@ -9,6 +9,7 @@
 // the same.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -73,6 +75,19 @@ public:
         e->batch.decisions[decide_.index++] = d;
         if (decide_.index >= e->batch.lines.size()) decided_last(e);
     }
+    // The same for a run of lines, in order.
+    void decided(std::span<const LineBreakDecision> run) {
+        while (!run.empty()) {
+            Entry* e = decide_.entry;
+            const std::size_t n = std::min(run.size(), e->batch.lines.size() - decide_.index);
+            std::copy_n(run.data(), n, e->batch.decisions.data() + decide_.index);
+            decide_.index += n;
+            run = run.subspan(n);
+            if (decide_.index < e->batch.lines.size()) return;
+            decided_last(e);
+            if (decide_.entry == e) return;  // (the batch being filled)
+        }
+    }
 
 private:
     // (Submitted: parts of it wait for a measurer; Measuring: every part is
@@ -85,6 +100,8 @@ private:
         // they never move.
         Entry() {
             batch.shapes.reserve(kLines);
+            batch.facts.reserve(kLines);
+            batch.presumed.reserve(kLines);
             batch.pairs.reserve(kLines);
             batch.trims.reserve(kLines);
             batch.decisions.reserve(kLines);

@@ -35,6 +35,7 @@ public:
 
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
+    void decided(uint64_t first, std::span<const LineBreakDecision> after) override;
     void cut_string(const Token& token);
     // Cuts the lines that begin at byte i of the string and end in it, each
     // of one source (most lines), the bookkeeping in registers; returns
