@@ -77,26 +77,41 @@ unsigned reflow_measurers(const ImportSettings& settings, uint64_t inputBytes, b
 // the file, else the status of the IT_ERROR that ended it; either way once
 // the writer has written every token.
 // With the file's own bytes read alongside (original), each string carries
-// the bytes behind its text.
+// the bytes behind its text, and for the reflow (reflowed), which cuts the
+// text into lines, where its line ends are and where the two differ, found
+// while the pairing has both at hand (string_marks.h).
 uint16_t pump_tokens(ImportSession& session, TokenWriter& writer, uint16_t size, bool wholeStrings,
-                     OriginalText* original, uint64_t* textBytes, const std::function<bool()>& cancelled,
-                     bool threaded) {
+                     OriginalText* original, bool reflowed, uint64_t* textBytes,
+                     const std::function<bool()>& cancelled, bool threaded) {
     // The pairing and the writing go on beside the filter.
     std::vector<TokenHandoff::Stage> stages;
     if (original != nullptr) {
-        stages.emplace_back([original](TokenHandoff::Slot& slot) {
+        stages.emplace_back([original, marked = reflowed](TokenHandoff::Slot& slot) {
             if (slot.token.code != IT_STRING) return;
             slot.token.original =
                 std::span<const uint8_t>(slot.behind.data(), original->pair(slot.token.payload, slot.behind.data()));
+            if (marked) {
+                mark_string(slot.token.payload, slot.token.original, slot.marks);
+                slot.token.marks = &slot.marks;
+            }
         });
     }
     // The last stage clears what the token left in its buffer, so that the
-    // filter's thread gets it back all zero.
-    stages.emplace_back([&writer, wholeStrings](TokenHandoff::Slot& slot) {
-        writer.token(slot.token);
+    // filter's thread gets it back all zero: after the reflow, which is the
+    // slowest stage, a stage of its own.
+    auto clear = [wholeStrings](TokenHandoff::Slot& slot) {
         if (wholeStrings) std::memset(slot.buffer.data(), 0, slot.dirty);
         slot.dirty = 0;
-    });
+    };
+    if (reflowed) {
+        stages.emplace_back([&writer](TokenHandoff::Slot& slot) { writer.token(slot.token); });
+        stages.emplace_back(clear);
+    } else {
+        stages.emplace_back([&writer, clear](TokenHandoff::Slot& slot) {
+            writer.token(slot.token);
+            clear(slot);
+        });
+    }
     TokenHandoff handoff(std::move(stages), std::max<std::size_t>(size, PLAINTX_MIN_BUFFER), original != nullptr,
                          threaded);
     // A zero byte of the file ends a string as C reads it, and with it the
@@ -211,10 +226,13 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     result.note = encoding.note;
     const auto formatWriter = make_writer(job.format, out, base_name(name), encoding.text);
     const bool documents = job.format != OutputFormat::Tokens && job.format != OutputFormat::Discard;
-    const std::size_t stageThreads = documents && encoding.text.glyphs ? 2 : 1;
+    // The writing, the pairing of the file's bytes, and the reflow's
+    // clearing of the token buffers (pump_tokens).
+    const bool reflowed = settings.reflow && job.format != OutputFormat::Tokens;
+    const std::size_t stageThreads = 1 + (documents && encoding.text.glyphs ? 1 : 0) + (reflowed ? 1 : 0);
     const bool threaded = documents && stages_on_threads(settings, inputBytes, prompt != nullptr, stageThreads);
     std::optional<reflow::ReflowWriter> reflowWriter;
-    if (settings.reflow && job.format != OutputFormat::Tokens) {
+    if (reflowed) {
         reflowWriter.emplace(*formatWriter, encoding.text,
                              reflow_measurers(settings, inputBytes, prompt != nullptr, threaded, stageThreads));
     }
@@ -223,7 +241,7 @@ FileResult import_file(const FilterModule& module, const FileJob& job, const Imp
     if (documents && encoding.text.glyphs) original.emplace(name, encoding.moduleView, OriginalText::kPiece, viewed);
     const uint16_t readStatus = pump_tokens(session, *writer, settings.bufferSize,
                                             job.format != OutputFormat::Tokens, original ? &*original : nullptr,
-                                            &result.textBytes, prompt_cancelled, threaded);
+                                            reflowed, &result.textBytes, prompt_cancelled, threaded);
     if (readStatus != 0) {
         out.flush();
         FileResult r = failure(read_error_message(name, readStatus, result.textBytes), readStatus);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "writers/string_marks.h"
 #include "writers/token_writer.h"
 
 namespace ptx::host {
@@ -28,6 +29,7 @@ public:
         std::vector<uint8_t> buffer;  // the filter's token buffer
         std::vector<uint8_t> behind;  // room for the file's own bytes behind a string
         std::size_t dirty = 0;        // buffer[dirty, size) is all zero
+        StringMarks marks;            // of a string, where a stage finds them for the writer
         Token token;
     };
     // What a stage does with a token: the slot is the stage's until it

@@ -137,40 +137,6 @@ void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
     std::memcpy(to.data() + old, p, n);
 }
 
-// The bits of 64 bytes at p: which are carriage returns, and which differ
-// from the bytes at o.
-inline uint64_t returns_of(const uint8_t* p) {
-#if defined(__x86_64__) || defined(__i386__)
-    const __m128i cr = _mm_set1_epi8('\r');
-    uint64_t m = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)))) << (16 * k);
-    }
-    return m;
-#else
-    uint64_t m = 0;
-    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(p[k] == '\r') << k;
-    return m;
-#endif
-}
-
-inline uint64_t differences_of(const uint8_t* p, const uint8_t* o) {
-#if defined(__x86_64__) || defined(__i386__)
-    uint64_t m = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + 16 * k));
-        m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
-    }
-    return ~m;
-#else
-    uint64_t m = 0;
-    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(p[k] != o[k]) << k;
-    return m;
-#endif
-}
-
 // Bits set in x, without the processor's instruction, which the portable
 // build may not assume (the library's call for it costs more than this).
 inline int bits_set(uint64_t x) {
@@ -196,36 +162,11 @@ inline uint32_t* add_places(uint32_t* out, uint64_t bits, uint32_t base) {
     return out + count;
 }
 
-// Finds, in one pass over the string's n bytes at p, where its carriage
-// returns are (in order into returns, then n; room for n + 5) and where
-// its first known bytes differ from the file's bytes behind them (at o): a
-// bit a byte into differences, 64 to a word, the last word's bits past the
-// bytes clear.
-void mark_string(const uint8_t* p, const uint8_t* o, std::size_t n, std::size_t known, uint32_t* returns,
-                 uint64_t* differences) {
-    std::size_t w = 0;
-    for (; 64 * w + 64 <= known; ++w) {
-        returns = add_places(returns, returns_of(p + 64 * w), static_cast<uint32_t>(64 * w));
-        differences[w] = differences_of(p + 64 * w, o + 64 * w);
-    }
-    for (; 64 * w < n; ++w) {
-        // Past the file's bytes; the block they end in, and the string's
-        // last bytes, in blocks of their own (nothing past them is read).
-        alignas(16) uint8_t tp[64] = {}, to[64] = {};
-        const uint8_t* block = p + 64 * w;
-        if (64 * w + 64 > n) {
-            std::memcpy(tp, block, n - 64 * w);
-            block = tp;
-        }
-        returns = add_places(returns, returns_of(block), static_cast<uint32_t>(64 * w));
-        const std::size_t knownLeft = known - std::min(known, 64 * w);
-        differences[w] = 0;
-        if (knownLeft > 0) {
-            std::memcpy(to, o + 64 * w, knownLeft);
-            differences[w] = differences_of(block, to) & (~0ull >> (64 - knownLeft));
-        }
-    }
-    *returns = static_cast<uint32_t>(n);
+// Appends to out where the carriage returns marked are (64 to a word, of
+// n bytes), then n; out has room for n + 5.
+void return_places(const uint64_t* returns, std::size_t n, uint32_t* out) {
+    for (std::size_t w = 0; 64 * w < n; ++w) out = add_places(out, returns[w], static_cast<uint32_t>(64 * w));
+    *out = static_cast<uint32_t>(n);
 }
 
 // The first bit set in the bit map at or after bit i, or else `end` (the
@@ -304,17 +245,23 @@ void ReflowWriter::cut_string(const Token& token) {
     const uint8_t* p = token.payload.data();
     const std::size_t n = token.payload.size();
     const std::size_t known = std::min(n, token.original.size());
-    const std::size_t words = (n + 63) / 64;
-    if (differences_.size() < words) differences_.resize(words);
+    // Where the stage before found the string's line ends and differences,
+    // or else here.
+    const StringMarks* marks = token.marks;
+    if (marks == nullptr) {
+        mark_string(token.payload, token.original, ownMarks_);
+        marks = &ownMarks_;
+    }
+    differences_ = marks->differences.data();
     if (returns_.size() < n + 5) returns_.resize(n + 5);
-    mark_string(p, token.original.data(), n, known, returns_.data(), differences_.data());
+    return_places(marks->returns.data(), n, returns_.data());
     nextReturn_ = 0;
     string_ = p;
     stringKnown_ = known;
     flushFrom_ = 0;
     // Where the text first differs from the file's bytes behind it: the
     // lines before are the same in both (add_run).
-    cut_.differs = next_bit(differences_.data(), 0, known);
+    cut_.differs = next_bit(differences_, 0, known);
     std::size_t i = 0;
     std::size_t start = 0;  // where the line being cut begins in the string (0: in one before)
     while (i < n) {
@@ -355,7 +302,7 @@ std::size_t ReflowWriter::cut_whole_lines(const Token& token, std::size_t i) {
     const std::size_t n = token.payload.size();
     const std::size_t known = stringKnown_;
     const uint32_t* returns = returns_.data();
-    const uint64_t* differences = differences_.data();
+    const uint64_t* differences = differences_;
     std::size_t next = nextReturn_;
     while (returns[next] < i) ++next;
     std::size_t differs = cut_.differs;
@@ -384,6 +331,7 @@ std::size_t ReflowWriter::cut_whole_lines(const Token& token, std::size_t i) {
             if (fileBytes && differs < i) differs = next_bit(differences, i, known);
             const bool same = size == 0 || (fileBytes && differs >= cr);
             LineRecord& r = records[count];
+            __builtin_prefetch(&records[count + 8], 1);
             r.text = static_cast<uint32_t>(text);
             r.textSize = static_cast<uint32_t>(size);
             r.original = static_cast<uint32_t>(same ? text : b.original.size());
@@ -462,7 +410,7 @@ bool ReflowWriter::known_same(std::size_t at, std::size_t n, std::size_t known) 
     if (known < n) return false;
     if (cut_.differs < at) {
         // The difference found lies before this run: the next one after it.
-        cut_.differs = next_bit(differences_.data(), at, stringKnown_);
+        cut_.differs = next_bit(differences_, at, stringKnown_);
     }
     return cut_.differs >= at + n;
 }

@@ -14,6 +14,7 @@
 #include "reflow/batch_pipeline.h"
 #include "reflow/line_batch.h"
 #include "reflow/reflow_engine.h"
+#include "writers/string_marks.h"
 #include "writers/token_writer.h"
 
 namespace ptx::host::reflow {
@@ -115,10 +116,12 @@ private:
     std::size_t flushFrom_ = 0;
     // Where the string being cut has its carriage returns (then its size),
     // the first not yet passed (nextReturn_), and which of its bytes differ
-    // from the file's bytes behind them (a bit a byte): found in one pass.
+    // from the file's bytes behind them (a bit a byte; string_marks.h): as
+    // the stage before found them, or else the cut (ownMarks_).
     std::vector<uint32_t> returns_;
     std::size_t nextReturn_ = 0;
-    std::vector<uint64_t> differences_;
+    const uint64_t* differences_ = nullptr;
+    StringMarks ownMarks_;
     // Where threads take the stages, the lines are cut into buffers of the
     // cut's own, which stay in this thread's cache, and copied into the
     // batch once it is full: a batch that comes back has its lines in the

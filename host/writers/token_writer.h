@@ -31,10 +31,15 @@ class OutputBuffer;
 // unwrapped, with tabs every 8 cells.
 enum class ParagraphLayout : uint8_t { Flowing, Fixed };
 
+struct StringMarks;
+
 struct Token {
     uint16_t code = 0;
     std::span<const uint8_t> payload;
     std::span<const uint8_t> original;  // IT_STRING only: at most payload.size() bytes
+    // IT_STRING only, where a stage before the writer found them
+    // (string_marks.h).
+    const StringMarks* marks = nullptr;
 };
 
 class TokenWriter {

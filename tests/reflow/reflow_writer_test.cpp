@@ -185,19 +185,26 @@ struct Cut {
 };
 
 // file: the file's bytes behind the text, byte for byte (the text itself
-// where empty).
+// where empty); marked: each string comes with its marks, as the import's
+// pairing finds them (string_marks.h), else the reflow finds them itself.
 std::string transcript(const std::string& text, const std::vector<Cut>& cuts, unsigned measurers,
-                       const std::string& file = {}) {
+                       const std::string& file = {}, bool marked = false) {
     Transcript t;
     {
         ReflowWriter reflower(t, {}, measurers);
         const auto* p = reinterpret_cast<const uint8_t*>(text.data());
         const auto* f = reinterpret_cast<const uint8_t*>(file.empty() ? text.data() : file.data());
         const uint8_t face[2] = {};
+        StringMarks marks;
         std::size_t i = 0;
         for (const Cut& c : cuts) {
             if (c.token) reflower.token({IT_FACE, face, {}});
-            reflower.token({IT_STRING, {p + i, c.size}, {f + i, c.known}});
+            Token string{IT_STRING, {p + i, c.size}, {f + i, c.known}};
+            if (marked) {
+                mark_string(string.payload, string.original, marks);
+                string.marks = &marks;
+            }
+            reflower.token(string);
             i += c.size;
         }
         reflower.token({IT_END_OF_FILE, {}, {}});
@@ -278,7 +285,10 @@ TEST(ReflowWriter, TheFilesBytesBehindTheTextDoNotDependOnHowItWasCut) {
             i += n;
         }
         for (const unsigned measurers : {0u, 3u}) {
-            ASSERT_EQ(transcript(text, cuts, measurers, file), whole) << "round " << round << ", " << measurers;
+            for (const bool marked : {false, true}) {
+                ASSERT_EQ(transcript(text, cuts, measurers, file, marked), whole)
+                    << "round " << round << ", " << measurers << (marked ? ", marked" : "");
+            }
         }
     }
 }
