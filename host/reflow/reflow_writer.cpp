@@ -461,11 +461,18 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
         measure_one(batch, from - 1, block[0], converted);
         facts[0] = line_facts(block[0], batch.lines[from - 1].continued);
     }
+    // What each line adds to the file's layout, where the two lines before
+    // it are measured here.
+    LineFacts twoBack{};
+    std::size_t known = after ? 1 : 0;  // lines measured before the next, up to two
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
         for (std::size_t k = 0; k < count; ++k) {
             measure_one(batch, start + k, block[k + 1], converted);
             facts[k + 1] = line_facts(block[k + 1], batch.lines[start + k].continued);
+            if (known == 2) facts[k + 1].step = FileLayout::step(twoBack, facts[k], facts[k + 1]);
+            twoBack = facts[k];
+            known = std::min<std::size_t>(known + 1, 2);
             trims[k] = trim_of(batch, start + k);
         }
         const std::size_t first = start > from || after ? 0 : 1;  // the line before the first has no signs with it
