@@ -180,6 +180,7 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, uns
       threaded_(measurers > 0),
       out_(std::make_unique<uint8_t[]>(kOutCapacity)),
       outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)),
+      writer_(inner, kWriterChunk),
       pipeline_(std::make_unique<BatchPipeline>(
           [this](LineBatch& b, std::size_t from, std::size_t to) { measure(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { push(b, from, to); },
@@ -331,6 +332,7 @@ void ReflowWriter::end_text() {
     pipeline_->write_decided();
     end_block();
     flush_out();
+    writer_.drain();
 }
 
 void ReflowWriter::end_line(bool continued) {
@@ -354,6 +356,8 @@ void ReflowWriter::end_line(bool continued) {
     cut_.utf8 = b.utf8.size();
     if (b.lines.size() + batchLines_ >= BatchPipeline::kLines || b.bytes() + batchBytes_ >= BatchPipeline::kBytes) {
         publish();
+        // The writer's calls get a thread of their own with the other stages.
+        if (threaded_) writer_.start();
         pipeline_->submit();
         batchLines_ = 0;
         batchBytes_ = 0;
@@ -419,6 +423,7 @@ void ReflowWriter::publish() {
 void ReflowWriter::catch_up() {
     publish();
     pipeline_->catch_up();
+    writer_.drain();
 }
 
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
@@ -573,7 +578,11 @@ void ReflowWriter::end_block() {
 void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
     if (layout == layout_) return;
     flush_to(at);
-    inner_.paragraph_layout(layout);
+    if (writer_.started()) {
+        writer_.paragraph_layout(layout);
+    } else {
+        inner_.paragraph_layout(layout);
+    }
     layout_ = layout;
 }
 
@@ -605,7 +614,14 @@ void ReflowWriter::flush_to(std::size_t n) {
     if (n == 0) return;
     const std::size_t known = std::min(outKnown_, n);
     const uint8_t* original = outSame_ ? out_.get() : outOriginal_.get();
-    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(original, known)});
+    if (writer_.started()) {
+        const WriterThread::Room room = writer_.room(n);
+        std::memcpy(room.text, out_.get(), n);
+        if (!outSame_) std::memcpy(room.original, original, known);
+        writer_.string(n, known, outSame_);
+    } else {
+        inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(original, known)});
+    }
     std::memmove(out_.get(), out_.get() + n, outSize_ - n);
     if (!outSame_) std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
     outSize_ -= n;

@@ -15,6 +15,7 @@
 #include "reflow/line_batch.h"
 #include "reflow/reflow_engine.h"
 #include "writers/token_writer.h"
+#include "writers/writer_thread.h"
 
 namespace ptx::host::reflow {
 
@@ -113,6 +114,14 @@ private:
     // lines apart from what the cut reads.)
     alignas(128) std::unique_ptr<uint8_t[]> out_;
     std::unique_ptr<uint8_t[]> outOriginal_;
+    // Where threads take the stages, the writer's own calls (escaping the
+    // text, writing it out) run on one more: each piece of out_ is copied
+    // into the chunk that thread reads next, a few pieces a chunk. (The
+    // lines are put together in out_, which stays in this cache: written
+    // where the writer's thread read last, each cache line would first be
+    // taken back from that thread's cache.)
+    static constexpr std::size_t kWriterChunk = 4 * kOutChunk;
+    WriterThread writer_;
     // Every byte of out_ is its own original (ASCII, or the filter's text
     // alone): outOriginal_ is not written.
     bool outSame_ = true;
