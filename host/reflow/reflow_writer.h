@@ -60,9 +60,6 @@ private:
     void measure_one(const LineBatch& batch, std::size_t i, LineShape& shape, LineBytes& converted) const;
     void push(LineBatch& batch, std::size_t from, std::size_t to);
     void write(LineBatch& batch, std::size_t from, std::size_t to);
-    void write_line(const LineBatch& batch, std::size_t at);
-    void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
-    void emit_byte(uint8_t b);
     void flush_out();
     void flush_to(std::size_t n);  // the first n bytes of out_
     void end_block();
@@ -126,7 +123,9 @@ private:
     // alone): outOriginal_ is not written.
     bool outSame_ = true;
     std::size_t outSize_ = 0;
-    std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
+    // The bytes of out_ whose original is known, once a line without its
+    // original has gone out (before, all of them).
+    std::size_t outKnown_ = 0;
     bool originalLost_ = false;  // a line without its original has gone out
     bool joinedBefore_ = false;  // the line end before the next line out was joined
     bool paragraphOpen_ = false;  // the next line out goes on the paragraph before it
