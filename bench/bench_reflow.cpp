@@ -13,7 +13,9 @@
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
 #include "reflow/line_masks.h"
+#include "reflow/layout_rules.h"
 #include "reflow/line_shape.h"
+#include "reflow/reflow_engine.h"
 #include "reflow/reflow_writer.h"
 #include "writers/token_writer.h"
 
@@ -125,6 +127,65 @@ void BM_MeasureLineBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureLineBytes)->Name("reflow/measure_line_bytes")->DenseRange(0, 2);
 
+// The engine's thread alone: the lines of a file measured beforehand, as
+// the measurers leave them (their facts and each line's signs with the
+// next, in batches of 2048 lines), pushed and decided.
+class NullSink final : public reflow::LineSink {
+public:
+    void line(uint64_t, std::string_view, reflow::LineBreakDecision after) override { benchmark::DoNotOptimize(after); }
+    void decided(uint64_t, std::span<const reflow::LineBreakDecision> after) override {
+        benchmark::DoNotOptimize(after.data());
+    }
+};
+
+void reflow_engine(benchmark::State& state, const std::string& file) {
+    const reflow::ByteCharacters chars = reflow::byte_characters(*ptx::host::code_page_unicode(437));
+    std::vector<reflow::LineShape> shapes;
+    for (std::size_t i = 0; i < file.size();) {
+        const std::size_t end = std::min(file.find('\r', i), file.size());
+        const std::string line = file.substr(i, end - i);
+        reflow::LineShape shape;
+        if (!reflow::measure_line_bytes({reinterpret_cast<const uint8_t*>(line.data()), line.size()}, chars, shape)) {
+            shape = reflow::measure_line_per_character(line);
+        }
+        shapes.push_back(shape);
+        i = end + 1 < file.size() && file[end + 1] == '\n' ? end + 2 : end + 1;
+    }
+    constexpr std::size_t kBatch = 2048;
+    std::vector<reflow::LineFacts> facts;
+    std::vector<reflow::LinePairSigns> pairs;
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        facts.push_back(reflow::line_facts(shapes[i]));
+        pairs.push_back(i + 1 < shapes.size() ? reflow::line_pair_signs(shapes[i], shapes[i + 1])
+                                              : reflow::LinePairSigns{});
+    }
+    // Presumed under the layout the engine ends the file with (as a
+    // measurer a few batches ahead of it would find it), or none (range 0).
+    std::vector<reflow::PresumedBreak> presumed(shapes.size());
+    if (state.range(0) != 0) {
+        NullSink sink;
+        reflow::ReflowEngine engine(sink);
+        for (const auto& shape : shapes) engine.push_kept(shape);
+        const reflow::LayoutWord layout = engine.layout_now();
+        for (std::size_t i = 0; i + 1 < shapes.size(); ++i) {
+            presumed[i] = reflow::presume_line_break(facts[i], facts[i + 1], pairs[i], layout);
+        }
+        engine.finish();
+    }
+    for (auto _ : state) {
+        NullSink sink;
+        reflow::ReflowEngine engine(sink);
+        for (std::size_t i = 0; i < shapes.size(); i += kBatch) {
+            const std::size_t n = std::min(kBatch, shapes.size() - i);
+            engine.push_lines({facts.data() + i, n}, {pairs.data() + i, n - 1}, {presumed.data() + i, n - 1}, shapes[i],
+                              shapes[i + n - 1]);
+        }
+        engine.finish();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * shapes.size()));
+    state.counters["lines"] = static_cast<double>(shapes.size());
+}
+
 class NullWriter final : public ptx::host::TokenWriter {
 public:
     void token(const ptx::host::Token& t) override { benchmark::DoNotOptimize(t.payload.data()); }
@@ -170,6 +231,21 @@ const int kWriters = [] {
             bytes.resize(static_cast<std::size_t>(in.gcount()));
             reflow_writer(state, bytes);
         })->Unit(benchmark::kMillisecond);
+    }
+    for (const auto& [name, path] : ptx::bench::bench_workloads()) {
+        const std::string bench = path.empty() ? "reflow/engine" : "reflow/engine/" + name;
+        const std::string file = path;
+        benchmark::RegisterBenchmark(bench.c_str(), [=](benchmark::State& state) {
+            if (file.empty()) {
+                reflow_engine(state, text());
+                return;
+            }
+            std::ifstream in(file, std::ios::binary);
+            std::string bytes(8u << 20, '\0');
+            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+            reflow_engine(state, bytes);
+        })->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
     }
     return 0;
 }();

@@ -1,5 +1,7 @@
 #include "reflow/batch_pipeline.h"
 
+#include <algorithm>
+
 #include <pthread.h>
 
 #include <csignal>
@@ -19,14 +21,16 @@ void hold_signals() {
 }  // namespace
 
 unsigned BatchPipeline::default_measurers() {
+    // Measuring a line takes about four times what each later stage takes
+    // of it: five measurers keep up with them, where the machine has the
+    // processors for them beside the import's other stages.
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors >= 8 ? 3 : processors >= 6 ? 2 : processors >= 2 ? 1 : 0;
+    return processors >= 14 ? 5 : processors >= 12 ? 4 : processors >= 8 ? 3 : processors >= 6 ? 2 : processors >= 2 ? 1 : 0;
 }
 
 BatchPipeline::BatchPipeline(Stage measure, Stage push, Stage write, unsigned measurers)
     : measure_(std::move(measure)), push_(std::move(push)), write_(std::move(write)), measurers_(measurers) {
-    const std::size_t count = measurers_ + kSpare;
-    for (std::size_t i = 0; i < count; ++i) entries_.push_back(std::make_unique<Entry>());
+    for (std::size_t i = 0; i < kBatches; ++i) entries_.push_back(std::make_unique<Entry>());
     filling_ = entries_[0].get();
     filling_->state = State::Filling;
     filling_->seq = nextSeq_++;
@@ -95,6 +99,8 @@ bool BatchPipeline::idle() const {
 void BatchPipeline::submit() {
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.facts.resize(b.lines.size());
+    b.presumed.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());
@@ -113,7 +119,14 @@ void BatchPipeline::submit() {
     std::unique_lock lock(mutex_);
     held_ = false;
     filling_->state = State::Submitted;
-    measurable_.notify_one();
+    filling_->parts = std::max<std::size_t>(1, (b.lines.size() - b.pushed + kPartLines - 1) / kPartLines);
+    filling_->partsTaken = 0;
+    filling_->partsMeasured = 0;
+    if (filling_->parts > 1) {
+        measurable_.notify_all();
+    } else {
+        measurable_.notify_one();
+    }
     writable_.notify_one();
     callerWait_.wait(lock, [&] { return failure_ || can_take(); });
     if (failure_) std::rethrow_exception(failure_);
@@ -129,6 +142,8 @@ void BatchPipeline::catch_up() {
     }
     LineBatch& b = filling_->batch;
     b.shapes.resize(b.lines.size());
+    b.facts.resize(b.lines.size());
+    b.presumed.resize(b.lines.size());
     b.pairs.resize(b.lines.size());
     b.trims.resize(b.lines.size());
     b.decisions.resize(b.lines.size());
@@ -189,6 +204,7 @@ void BatchPipeline::measure_loop() {
     try {
         for (;;) {
             Entry* e = nullptr;
+            std::size_t from = 0, to = 0;
             {
                 std::unique_lock lock(mutex_);
                 measurable_.wait(lock, [&] {
@@ -200,14 +216,19 @@ void BatchPipeline::measure_loop() {
                     return e != nullptr;
                 });
                 if (stop_ || failure_) return;
-                e->state = State::Measuring;
+                const LineBatch& b = e->batch;
+                from = b.pushed + e->partsTaken * kPartLines;
+                to = ++e->partsTaken == e->parts ? b.lines.size() : from + kPartLines;
+                if (e->partsTaken == e->parts) e->state = State::Measuring;
             }
-            measure_(e->batch, e->batch.pushed, e->batch.lines.size());
+            measure_(e->batch, from, to);
+            bool measured;
             {
                 std::lock_guard lock(mutex_);
-                e->state = State::Measured;
+                measured = ++e->partsMeasured == e->parts;
+                if (measured) e->state = State::Measured;
             }
-            pushable_.notify_one();
+            if (measured) pushable_.notify_one();
         }
     } catch (...) {
         fail();

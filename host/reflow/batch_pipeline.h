@@ -1,6 +1,7 @@
 // The reflow's lines in batches through four stages: the cut fills a batch
-// (the caller's thread), measurers take each line's shape (any batch, on
-// threads of their own), one thread hands the batches to the engine in
+// (the caller's thread), measurers take each line's shape (a batch in parts,
+// several measured at once, on threads of their own), one thread hands the
+// batches to the engine in
 // order, which decides their lines, and one more writes the lines decided,
 // a batch at a time, in order. The stages of a large file so run side by
 // side; a file of one batch never starts a thread. The engine and the writer
@@ -8,6 +9,7 @@
 // the same.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -25,17 +28,22 @@ namespace ptx::host::reflow {
 class BatchPipeline {
 public:
     // A stage's work on a batch, from its line `from` to line `to`: measure
-    // fills shapes, pairs and trims (only of the batch it is given), push hands
-    // the lines to the engine in order (the same lines measure was given),
-    // write writes them with their decisions.
+    // fills shapes, pairs and trims (only of the batch it is given; of a part
+    // after the first, from > batch.pushed, also the pair of line from - 1
+    // with line from), push hands the lines to the engine in order (every
+    // line measured since it last did), write writes them with their decisions.
     using Stage = std::function<void(LineBatch& batch, std::size_t from, std::size_t to)>;
     // A batch goes on once it holds this many lines or this many bytes.
     static constexpr std::size_t kLines = 2048;
     static constexpr std::size_t kBytes = 256 * 1024;
-    // Batches besides one for each measurer: two the engine's window reaches
-    // into (of ordinary lines), one being filled, one being written, and
-    // some that rest between uses.
-    static constexpr std::size_t kSpare = 6;
+    // The measurers share out a batch in parts of this many lines, so that
+    // a batch is measured soon after it is submitted, and more measurers
+    // need no more batches.
+    static constexpr std::size_t kPartLines = 512;
+    // The batches: one being filled, two being measured, two the engine's
+    // window reaches into (of ordinary lines), one being written, and some
+    // that rest between uses.
+    static constexpr std::size_t kBatches = 8;
 
     // measurers: threads that measure; none runs every stage on the
     // caller's thread.
@@ -67,8 +75,23 @@ public:
         e->batch.decisions[decide_.index++] = d;
         if (decide_.index >= e->batch.lines.size()) decided_last(e);
     }
+    // The same for a run of lines, in order.
+    void decided(std::span<const LineBreakDecision> run) {
+        while (!run.empty()) {
+            Entry* e = decide_.entry;
+            const std::size_t n = std::min(run.size(), e->batch.lines.size() - decide_.index);
+            std::copy_n(run.data(), n, e->batch.decisions.data() + decide_.index);
+            decide_.index += n;
+            run = run.subspan(n);
+            if (decide_.index < e->batch.lines.size()) return;
+            decided_last(e);
+            if (decide_.entry == e) return;  // (the batch being filled)
+        }
+    }
 
 private:
+    // (Submitted: parts of it wait for a measurer; Measuring: every part is
+    // taken, some not measured yet.)
     enum class State : uint8_t { Free, Filling, Submitted, Measuring, Measured, Pushing, Pushed, Writing };
     // (The stages work on different batches at once: each on cache lines
     // of its own.)
@@ -77,6 +100,8 @@ private:
         // they never move.
         Entry() {
             batch.shapes.reserve(kLines);
+            batch.facts.reserve(kLines);
+            batch.presumed.reserve(kLines);
             batch.pairs.reserve(kLines);
             batch.trims.reserve(kLines);
             batch.decisions.reserve(kLines);
@@ -86,6 +111,8 @@ private:
         State state = State::Free;
         bool decided = false;  // every line of it decided, and it takes no more
         uint64_t freed = 0;    // when it was last freed (frees_)
+        // Its parts to measure, those a measurer took and those measured.
+        std::size_t parts = 0, partsTaken = 0, partsMeasured = 0;
     };
     // decided() of the last line the batch holds.
     void decided_last(Entry* e);

@@ -32,7 +32,7 @@ using Decision = std::optional<LineBreakDecision>;
 constexpr LineBreakDecision keep(Rule r) { return {LineBreak::Keep, r}; }
 constexpr LineBreakDecision join(Rule r) { return {LineBreak::Join, r}; }
 
-bool starts_paragraph(const BreakContext& c) { return c.beforeBlank || c.beforeBreak.kind == LineBreak::Keep; }
+bool starts_paragraph(const BreakFacts& c) { return c.beforeBlank || c.beforeBreak.kind == LineBreak::Keep; }
 
 // The rules that read the two lines alone.
 
@@ -111,18 +111,18 @@ bool table_always(const LineShape& line, const LineShape& next) {
 
 // The rules that read what came before the lines, or the file's layout.
 
-Decision list_item(const BreakContext& c) {
-    if (c.next.marker == Marker::None) return std::nullopt;
+Decision list_item(const BreakFacts& c) {
+    if (!c.next.marked) return std::nullopt;
     // A number or a dash that a wrapped sentence happens to bring to the
     // start of a line: the line before runs on to the margin, unfinished,
     // and the "item" stands where that text stands.
-    const bool runsOn = !c.line.sentenceEnd && c.line.marker == Marker::None && c.next.indent == c.line.indent &&
+    const bool runsOn = !c.line.sentenceEnd && !c.line.marked && c.next.indent == c.line.indent &&
                         c.line.end * 10 >= c.width * 7;
     if (runsOn) return std::nullopt;
     return keep(Rule::ListItem);
 }
 
-bool table(const BreakContext& c, const LinePairSigns& signs) {
+bool table(const BreakFacts& c, const LinePairSigns& signs) {
     // Justified text pads its lines with spaces, and two padded lines share
     // a gap or two by chance; the rows of a table share most of theirs.
     const bool padded = c.justified && (c.line.end == c.width || c.next.end == c.width);
@@ -138,21 +138,21 @@ bool table(const BreakContext& c, const LinePairSigns& signs) {
     return row && c.next.indent <= c.line.indent;
 }
 
-bool code(const BreakContext& c, const LinePairSigns& signs) {
+bool code(const BreakFacts& c, const LinePairSigns& signs) {
     if (signs.codeAlways) return true;
     // The parameters of a declaration that goes on over several lines.
     const bool inCode = c.beforeBreak.rule == Rule::Code && !c.beforeBlank;
-    return inCode && c.line.words <= 6 && (c.line.last == U',' || c.line.last == U')');
+    return inCode && c.line.words <= 6 && c.line.goesOn;
 }
 
-Decision centred(const BreakContext& c) {
+Decision centred(const BreakFacts& c) {
     const int left = c.line.indent;
     const int right = int(c.width) - int(c.line.end);
     // Centred text stands alone: a short line, not aligned with the next.
     const bool alone = (c.line.end - c.line.indent) * 10 <= c.width * 7 && c.next.indent != c.line.indent;
     if (left >= 10 && right >= 8 && std::abs(left - right) <= 3 && alone) return keep(Rule::Centred);
     // Two short lines centred on the same column, whatever the margin.
-    const auto shortLine = [&](const LineShape& l) { return l.indent >= 8 && (l.end - l.indent) * 10 <= c.width * 7; };
+    const auto shortLine = [&](const LineFacts& l) { return l.indent >= 8 && (l.end - l.indent) * 10 <= c.width * 7; };
     const int mid = c.line.indent + c.line.end, nextMid = c.next.indent + c.next.end;
     if (shortLine(c.line) && shortLine(c.next) && c.next.indent != c.line.indent && std::abs(mid - nextMid) <= 1) {
         return keep(Rule::Centred);
@@ -160,11 +160,11 @@ Decision centred(const BreakContext& c) {
     return std::nullopt;
 }
 
-Decision indents(const BreakContext& c) {
+Decision indents(const BreakFacts& c) {
     if (c.next.indent > c.line.indent + 1) {
         // The first line of an item or of a hanging paragraph stands out
         // of the lines that continue it.
-        if (c.line.marker != Marker::None || starts_paragraph(c)) return std::nullopt;
+        if (c.line.marked || starts_paragraph(c)) return std::nullopt;
         return keep(Rule::FirstLineIndent);
     }
     if (c.next.indent < c.line.indent) {
@@ -175,7 +175,7 @@ Decision indents(const BreakContext& c) {
     return std::nullopt;
 }
 
-Decision fit(const BreakContext& c) {
+Decision fit(const BreakFacts& c) {
     const int room = int(c.width) - int(c.line.end) - 1;
     const bool fits = c.next.firstWord <= room;
     if (!fits) return std::nullopt;
@@ -184,11 +184,11 @@ Decision fit(const BreakContext& c) {
         // in one; only a line well short of the margin, or one that
         // announces what follows, ends it.
         const bool wellShort = c.line.end * 10 < c.width * 6;
-        if (c.line.last == U':' || wellShort || c.indentParagraphs) return keep(Rule::ShortLine);
+        if (c.line.announces || wellShort || c.indentParagraphs) return keep(Rule::ShortLine);
         return std::nullopt;
     }
     if (c.line.end * 10 < c.width * 7) {
-        const bool title = c.line.words <= 8 && (is_upper(c.line.first) || is_digit(c.line.first));
+        const bool title = c.line.words <= 8 && c.line.titleStart;
         return keep(title ? Rule::Heading : Rule::WordWouldFit);
     }
     return std::nullopt;
@@ -214,9 +214,58 @@ LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next) {
     return s;
 }
 
+LineFacts line_facts(const LineShape& line, bool continued) {
+    LineFacts f;
+    f.indent = line.indent;
+    f.end = line.end;
+    f.firstWord = line.firstWord;
+    f.widestGapStart = line.widestGapStart;
+    f.gapCount = line.gapCount;
+    f.widestGap = line.widestGap;
+    f.words = static_cast<uint8_t>(std::min<uint16_t>(line.words, 255));
+    f.blank = line.blank;
+    f.sentenceEnd = line.sentenceEnd;
+    f.marked = line.marker != Marker::None;
+    f.goesOn = line.last == U',' || line.last == U')';
+    f.announces = line.last == U':';
+    f.titleStart = is_upper(line.first) || is_digit(line.first);
+    f.prose = line.letters * 10 >= line.visible * 6;
+    f.continued = continued;
+    return f;
+}
+
+PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, const LinePairSigns& signs,
+                                 LayoutWord layout) {
+    PresumedBreak p;
+    if (line.continued || line.blank || next.blank) {
+        // As the engine decides them, the next line there.
+        p.layout = kAnyLayout;
+        const LineBreakDecision d =
+            line.continued ? LineBreakDecision{LineBreak::JoinNoSpace, Rule::LongLine} : keep(Rule::BlankLine);
+        p.after.fill(d);
+        return p;
+    }
+    p.layout = layout;
+    const auto width = static_cast<uint16_t>(layout & 0xFFFF);
+    const bool justified = (layout >> 16) & 1, indentParagraphs = (layout >> 17) & 1;
+    // A line end before of each kind (before_kind).
+    constexpr LineBreakDecision kJoined{LineBreak::Join, Rule::Wrapped};
+    constexpr LineBreakDecision kCode{LineBreak::Keep, Rule::Code};
+    p.after[0] = decide_line_break(BreakFacts{false, kJoined, line, next, width, justified, indentParagraphs}, signs);
+    p.after[1] = decide_line_break(BreakFacts{true, kJoined, line, next, width, justified, indentParagraphs}, signs);
+    p.after[2] = decide_line_break(BreakFacts{false, kCode, line, next, width, justified, indentParagraphs}, signs);
+    return p;
+}
+
 LineBreakDecision decide_line_break(const BreakContext& c) { return decide_line_break(c, line_pair_signs(c.line, c.next)); }
 
 LineBreakDecision decide_line_break(const BreakContext& c, const LinePairSigns& signs) {
+    const LineFacts line = line_facts(c.line), next = line_facts(c.next);
+    return decide_line_break(BreakFacts{c.beforeBlank, c.beforeBreak, line, next, c.width, c.justified, c.indentParagraphs},
+                             signs);
+}
+
+LineBreakDecision decide_line_break(const BreakFacts& c, const LinePairSigns& signs) {
     // In the order they are asked: what is certain first, then what a
     // page's layout shows, then what the wrap width says. (Called one by
     // one, not from a table, so that each is compiled into the line's

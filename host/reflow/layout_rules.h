@@ -13,57 +13,97 @@
 
 namespace ptx::host::reflow {
 
+// What the engine and the rules read of one line (its shape aside): a few
+// bytes, taken where the line is measured, so that the engine's thread,
+// which decides the lines one after another, reads these instead of the
+// shapes.
+struct LineFacts {
+    uint16_t indent;
+    uint16_t end;
+    uint16_t firstWord;
+    uint16_t widestGapStart;
+    uint8_t gapCount;
+    uint8_t widestGap;
+    uint8_t words;  // at most 255 counted
+    bool blank : 1;
+    bool sentenceEnd : 1;
+    bool marked : 1;      // a list marker
+    bool goesOn : 1;      // ends in ',' or ')': a declaration's parameters go on
+    bool announces : 1;   // ends in ':'
+    bool titleStart : 1;  // starts with a capital or a digit
+    bool prose : 1;       // mostly letters
+    bool continued : 1;   // a piece of a line too long to hold: the next piece follows
+};
+
+// continued: the line goes on in the next (it was too long to hold).
+LineFacts line_facts(const LineShape& line, bool continued = false);
+
+// The file's layout as the rules read it (wrap width, justified, indented
+// first lines), in one word.
+using LayoutWord = uint32_t;
+constexpr LayoutWord layout_word(uint16_t width, bool justified, bool indentParagraphs) {
+    return width | LayoutWord(justified) << 16 | LayoutWord(indentParagraphs) << 17;
+}
+// No layout the file has.
+constexpr LayoutWord kNoLayout = UINT32_MAX;
+// Any layout: a decision that does not ask the rules.
+constexpr LayoutWord kAnyLayout = UINT32_MAX - 1;
+
 // What the reflow knows of the whole file so far: the columns where its
 // lines end, from which the wrap width follows.
 class FileLayout {
 public:
     // (Here, with justified(), to be compiled into the engine's loop: both
-    // run for every line.)
-    void add(const LineShape& line) {
-        const Seen& a = beforeLast_;
-        const Seen& b = last_;
-        if (!a.blank && !b.blank && !line.blank && a.sentenceEnd && b.indent > a.indent + 1 &&
-            line.indent == a.indent) {
-            ++indentStarts_;
-        }
-        if (b.blank && !line.blank) ++blankStarts_;
+    // run for every line. Without branches: whether a line is blank, or
+    // long, or prose, follows no pattern a processor guesses.)
+    void add(const LineFacts& line) {
+        const Seen a = beforeLast_;
+        const Seen b = last_;
+        indentStarts_ += !a.blank & !b.blank & !line.blank & a.sentenceEnd & (b.indent > a.indent + 1) &
+                         (line.indent == a.indent);
+        blankStarts_ += b.blank & !line.blank;
         beforeLast_ = last_;
         last_ = {line.blank, line.sentenceEnd, line.indent};
-        if (line.blank || line.end < kMarginLineMin) return;
-        ++ends_[std::min<std::size_t>(line.end, kColumns - 1)];
-        ++counted_;
-        if (line.letters * 10 >= line.visible * 6) {
-            ++proseEnds_[std::min<std::size_t>(line.end, kColumns - 1)];
-            ++proseCounted_;
-        }
+        // Column 0 takes the lines not counted: no margin is looked for there.
+        const bool counts = !line.blank & (line.end >= kMarginLineMin);
+        const bool prose = counts & line.prose;
+        const std::size_t column = std::min<std::size_t>(line.end, kColumns - 1);
+        ++ends_[column & (std::size_t(0) - counts)];
+        counted_ += counts;
+        ++proseEnds_[column & (std::size_t(0) - prose)];
+        proseCounted_ += prose;
     }
     // The column most text lines end before: the file's right margin.
-    uint16_t wrap_width() const {
-        // Once the file has shown a few hundred lines, a few more move the
-        // margin little: it is looked at again every 64 lines.
-        if (cachedAt_ == counted_ || (cachedAt_ != UINT32_MAX && counted_ >= 256 && counted_ - cachedAt_ < 64)) {
-            return cached_;
-        }
-        return measure_wrap_width();
+    uint16_t wrap_width() const { return margin_due() ? measure_wrap_width() : cached_; }
+    // Once the file has shown a few hundred lines, a few more move the
+    // margin little: it is looked at again every 64 lines. Whether
+    // wrap_width() looks at it now.
+    bool margin_due() const {
+        return cachedAt_ != counted_ && (cachedAt_ == UINT32_MAX || counted_ < 256 || counted_ - cachedAt_ >= 64);
     }
     // Most long lines end exactly at the margin: the text is justified, and
     // the gaps between its words are padding, not columns.
-    bool justified() const {
-        const uint16_t w = wrap_width();
-        // Prose, not the rows of a table, whose numbers may be right-aligned
-        // at the margin as well.
-        return proseCounted_ >= 8 && proseEnds_[w] * 10 >= proseCounted_ * 3;
-    }
+    bool justified() const { return justified_at(wrap_width()); }
     // The file starts paragraphs with an indented first line, not only
     // after a blank line: a sentence that ends short of the margin then
     // ends its paragraph too.
     bool indent_paragraphs() const { return indentStarts_ >= 3 && indentStarts_ * 4 >= blankStarts_; }
+    // The three in one word, of the margin as wrap_width() gave it last
+    // (the same, where the margin is not due).
+    LayoutWord layout_as_measured() const {
+        return layout_word(cached_, justified_at(cached_), indent_paragraphs());
+    }
 
 private:
     // Lines shorter than this say little about the right margin: headings,
     // list items, code.
     static constexpr uint16_t kMarginLineMin = 40;
     uint16_t measure_wrap_width() const;
+    bool justified_at(uint16_t width) const {
+        // Prose, not the rows of a table, whose numbers may be right-aligned
+        // at the margin as well.
+        return proseCounted_ >= 8 && proseEnds_[width] * 10 >= proseCounted_ * 3;
+    }
     // Of the last two lines, what a paragraph's indented start shows in.
     struct Seen {
         bool blank = true;
@@ -83,16 +123,20 @@ private:
     mutable uint16_t cached_ = 0;
 };
 
-// The lines around one line end: `line` ends there, `next` follows it.
-struct BreakContext {
+// The lines around one line end: `line` ends there, `next` follows it, as
+// their shapes or as their facts.
+template <class Line>
+struct LinesAround {
     bool beforeBlank;  // the line above `line` is blank (or there is none: the start of the file)
     LineBreakDecision beforeBreak;  // how the line end above `line` was decided
-    const LineShape& line;
-    const LineShape& next;
+    const Line& line;
+    const Line& next;
     uint16_t width;          // the file's wrap width
     bool justified;          // see FileLayout
     bool indentParagraphs;   // see FileLayout
 };
+using BreakContext = LinesAround<LineShape>;
+using BreakFacts = LinesAround<LineFacts>;
 
 // What the rules read of two lines side by side that neither the lines
 // before them nor the file as a whole change: taken where the lines are
@@ -102,20 +146,44 @@ struct LinePairSigns {
     // The decision of the first rules asked, which read the two lines alone
     // (form feed, hyphen split, box art, rule line), where one of them decides.
     LineBreakDecision first{};
-    bool firstDecides = false;
-    bool sameStart = false;  // the same-start rule's keep
-    bool tableAlways = false;  // a table's columns that no wrap width undoes: tabs, bars
     uint8_t alignedGaps = 0;  // gaps of `line` that line up with one of `next`
-    bool codeAlways = false;  // signs of code in either line
-    bool fileList = false;
-    bool keyValue = false;
+    bool firstDecides : 1 = false;
+    bool sameStart : 1 = false;  // the same-start rule's keep
+    bool tableAlways : 1 = false;  // a table's columns that no wrap width undoes: tabs, bars
+    bool codeAlways : 1 = false;  // signs of code in either line
+    bool fileList : 1 = false;
+    bool keyValue : 1 = false;
 };
 
 LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next);
+
+// What the rules read of the line end before a line: whether it goes on a
+// paragraph (0), starts one (1), or follows a line of code (2).
+constexpr std::size_t kBeforeKinds = 3;
+inline std::size_t before_kind(bool beforeBlank, LineBreakDecision beforeBreak) {
+    // (A line of code is kept.)
+    const bool keep = beforeBreak.kind == LineBreak::Keep, code = beforeBreak.rule == Rule::Code;
+    return std::size_t(beforeBlank | keep) + std::size_t(code & !beforeBlank);
+}
+
+// The decisions at the end of a line before the next, taken ahead (where
+// the lines are measured) for a layout of the file: one for each kind of
+// line end before (before_kind). The engine takes the one it needs where
+// the file's layout is still that. kAnyLayout where the rules are not asked
+// (a blank line, a piece of a longer line).
+struct PresumedBreak {
+    LayoutWord layout = kNoLayout;
+    std::array<LineBreakDecision, kBeforeKinds> after{};
+};
+
+PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, const LinePairSigns& signs,
+                                 LayoutWord layout);
 
 // Decides the line end between two lines that are not blank.
 LineBreakDecision decide_line_break(const BreakContext& c);
 // The same from the two lines' signs (line_pair_signs(c.line, c.next)).
 LineBreakDecision decide_line_break(const BreakContext& c, const LinePairSigns& signs);
+// The same from the two lines' facts (line_facts of each) and signs.
+LineBreakDecision decide_line_break(const BreakFacts& c, const LinePairSigns& signs);
 
 }  // namespace ptx::host::reflow

@@ -75,10 +75,15 @@ struct LineTrim {
 };
 
 struct LineBatch : CutLines {
-    std::vector<LineShape> shapes;             // one a line, once measured
+    // One a line, once measured; where threads measure, only the first
+    // and the last line of each measure's (all the engine reads of them).
+    std::vector<LineShape> shapes;
+    std::vector<LineFacts> facts;  // one a line, once measured
     // Of each line and the next (layout_rules.h), measured with them: of
     // the lines of one measure but its last.
     std::vector<LinePairSigns> pairs;
+    // Of the same line ends, the decisions presumed (presume_line_break).
+    std::vector<PresumedBreak> presumed;
     std::vector<LineTrim> trims;               // one a line, once measured
     std::vector<LineBreakDecision> decisions;  // one a line, once decided
     std::size_t pushed = 0;                    // the lines handed to the engine so far

@@ -431,7 +431,12 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
     if (!threaded_) {
         for (std::size_t i = from; i < to; ++i) {
             measure_one(batch, i, batch.shapes[i], converted);
-            if (i > from) batch.pairs[i - 1] = line_pair_signs(batch.shapes[i - 1], batch.shapes[i]);
+            batch.facts[i] = line_facts(batch.shapes[i], batch.lines[i].continued);
+            if (i > from) {
+                batch.pairs[i - 1] = line_pair_signs(batch.shapes[i - 1], batch.shapes[i]);
+                // (The engine, on this thread, decides them as they come.)
+                batch.presumed[i - 1] = PresumedBreak{};
+            }
             batch.trims[i] = trim_of(batch, i);
         }
         return;
@@ -439,24 +444,48 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
     // The shapes are measured here, a few lines at a time, and streamed into
     // the batch: its shapes were read last on the engine's thread, and
     // measuring in place would store into lines that thread's cache holds.
-    // So are the signs of each line with the next, of the block's lines and
-    // the last line of the block before, and what the writer trims.
+    // So are what the engine reads of each line, the signs of each line with
+    // the next (of the block's lines and the last line of the block before),
+    // the decisions at their line ends under the file's layout as the
+    // engine has it now, and what the writer trims. Of the shapes the
+    // engine reads only the first and the last (push_lines).
     constexpr std::size_t kBlock = 16;
-    std::array<LineShape, kBlock + 1> block;  // the last line before the block, then the block
+    // The last line before the block, then the block.
+    std::array<LineShape, kBlock + 1> block;
+    std::array<LineFacts, kBlock + 1> facts;
     std::array<LinePairSigns, kBlock> pairs;
+    std::array<PresumedBreak, kBlock> presumed;
     std::array<LineTrim, kBlock> trims;
+    const LayoutWord layout = engine_.layout_now();
+    // A part after the batch's first measured takes the signs of the line
+    // before it with its first line, measuring that line again (another
+    // measurer has it): only the last line measured goes to the engine
+    // without them.
+    const bool after = from > batch.pushed;
+    if (after) {
+        measure_one(batch, from - 1, block[0], converted);
+        facts[0] = line_facts(block[0], batch.lines[from - 1].continued);
+    }
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
         for (std::size_t k = 0; k < count; ++k) {
             measure_one(batch, start + k, block[k + 1], converted);
+            facts[k + 1] = line_facts(block[k + 1], batch.lines[start + k].continued);
             trims[k] = trim_of(batch, start + k);
         }
-        const std::size_t first = start > from ? 0 : 1;  // the line before the first has no signs with it
-        for (std::size_t k = first; k < count; ++k) pairs[k] = line_pair_signs(block[k], block[k + 1]);
-        streamed_copy(&batch.shapes[start], &block[1], count * sizeof(LineShape));
+        const std::size_t first = start > from || after ? 0 : 1;  // the line before the first has no signs with it
+        for (std::size_t k = first; k < count; ++k) {
+            pairs[k] = line_pair_signs(block[k], block[k + 1]);
+            presumed[k] = presume_line_break(facts[k], facts[k + 1], pairs[k], layout);
+        }
+        if (start == from) streamed_copy(&batch.shapes[from], &block[1], sizeof(LineShape));
+        if (start + count == to) streamed_copy(&batch.shapes[to - 1], &block[count], sizeof(LineShape));
+        streamed_copy(&batch.facts[start], &facts[1], count * sizeof(LineFacts));
         streamed_copy(&batch.pairs[start - 1 + first], &pairs[first], (count - first) * sizeof(LinePairSigns));
+        streamed_copy(&batch.presumed[start - 1 + first], &presumed[first], (count - first) * sizeof(PresumedBreak));
         streamed_copy(&batch.trims[start], trims.data(), count * sizeof(LineTrim));
         block[0] = block[count];
+        facts[0] = facts[count];
     }
     streamed_copy_done();
 }
@@ -484,23 +513,18 @@ void ReflowWriter::measure_one(const LineBatch& batch, std::size_t i, LineShape&
 }
 
 void ReflowWriter::push(LineBatch& batch, std::size_t from, std::size_t to) {
-    // The shapes were measured on other threads: asked for a few lines
-    // ahead, so that their cache lines come while the engine decides.
-    constexpr std::size_t kAhead = 6;
-    for (std::size_t i = from; i < to; ++i) {
-        if (threaded_ && i + kAhead < to) {
-            const auto* next = reinterpret_cast<const char*>(&batch.shapes[i + kAhead]);
-            for (std::size_t k = 0; k < sizeof(LineShape); k += 64) __builtin_prefetch(next + k);
-        }
-        // (The last line measured has no signs with the next yet.)
-        engine_.push_kept(batch.shapes[i], batch.lines[i].continued, i + 1 < to ? &batch.pairs[i] : nullptr);
-    }
+    if (from == to) return;
+    // (The last line measured has no signs with the next yet.)
+    engine_.push_lines({batch.facts.data() + from, to - from}, {batch.pairs.data() + from, to - from - 1},
+                       {batch.presumed.data() + from, to - from - 1}, batch.shapes[from], batch.shapes[to - 1]);
 }
 
 void ReflowWriter::line(uint64_t, std::string_view, LineBreakDecision after) {
     // Lines come back in order, each once.
     pipeline_->decided(after);
 }
+
+void ReflowWriter::decided(uint64_t, std::span<const LineBreakDecision> after) { pipeline_->decided(after); }
 
 void ReflowWriter::write(LineBatch& batch, std::size_t from, std::size_t to) {
     // The lines were cut and measured on other threads: their bytes are

@@ -36,6 +36,7 @@ public:
 
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
+    void decided(uint64_t first, std::span<const LineBreakDecision> after) override;
     void add_run(const Token& token, std::size_t at, std::size_t n);
     // Whether the n bytes of the token's text at `at` all have the file's
     // bytes behind them (known of them do), the same bytes.

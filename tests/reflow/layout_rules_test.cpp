@@ -3,6 +3,8 @@
 // decision the pattern is about.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "reflow_lines.h"
 
 namespace ptx::host::reflow {
@@ -110,6 +112,58 @@ std::string pattern_name(const ::testing::TestParamInfo<Pattern>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, LayoutPatterns, ::testing::ValuesIn(kPatterns), pattern_name);
+
+// Every way of asking the rules gives the same decision: from the two
+// shapes, from their signs, from the lines' facts, and as presumed under
+// the file's layout for each kind of line end before; over random lines,
+// each line end before, margins and layouts.
+TEST(LayoutRules, EveryWayOfAskingDecidesAlike) {
+    std::mt19937 rng(23);
+    const char* pieces[] = {"word", "Word", "the", "1.", "a)", "-", "*", "--------", "f(a,", "b);", ":", "x:", "  ",
+                            "    ", "\t", "x-", ".", "NAME.EXT", "|", "=", "{", "/*", "\u2500\u2500", "IV.", ","};
+    std::vector<LineShape> shapes;
+    for (int l = 0; l < 400; ++l) {
+        std::string line(rng() % 12, ' ');
+        const int words = static_cast<int>(rng() % 16);
+        for (int k = 0; k < words; ++k) line += std::string(pieces[rng() % std::size(pieces)]) + " ";
+        if (rng() % 3 == 0) line += pieces[rng() % std::size(pieces)];
+        shapes.push_back(measure_line(line));
+    }
+    // The line end before as the engine decides it: each rule with the
+    // decision it makes.
+    std::vector<LineBreakDecision> before;
+    for (int r = 0; r <= static_cast<int>(Rule::Wrapped); ++r) {
+        const auto rule = static_cast<Rule>(r);
+        const LineBreak kind = rule == Rule::Wrapped                                  ? LineBreak::Join
+                               : rule == Rule::LongLine || rule == Rule::HyphenSplit ? LineBreak::JoinNoSpace
+                                                                                      : LineBreak::Keep;
+        before.push_back({kind, rule});
+    }
+    for (int trial = 0; trial < 20000; ++trial) {
+        const LineShape& line = shapes[rng() % shapes.size()];
+        const LineShape& next = shapes[rng() % shapes.size()];
+        if (line.blank || next.blank) continue;
+        const bool beforeBlank = rng() % 4 == 0;
+        const LineBreakDecision beforeBreak = before[rng() % before.size()];
+        const auto width = static_cast<uint16_t>(40 + rng() % 100);
+        const bool justified = rng() % 2, indentParagraphs = rng() % 2;
+        const BreakContext c{beforeBlank, beforeBreak, line, next, width, justified, indentParagraphs};
+        const LineBreakDecision d = decide_line_break(c);
+        const LinePairSigns signs = line_pair_signs(line, next);
+        const LineFacts f = line_facts(line), g = line_facts(next);
+        const PresumedBreak p = presume_line_break(f, g, signs, layout_word(width, justified, indentParagraphs));
+        const LineBreakDecision ways[] = {
+            decide_line_break(c, signs),
+            decide_line_break(BreakFacts{beforeBlank, beforeBreak, f, g, width, justified, indentParagraphs}, signs),
+            p.after[before_kind(beforeBlank, beforeBreak)],
+        };
+        for (std::size_t w = 0; w < std::size(ways); ++w) {
+            ASSERT_EQ(rule_name(ways[w].rule), rule_name(d.rule)) << "way " << w << ", trial " << trial;
+            ASSERT_EQ(ways[w].kind, d.kind) << "way " << w << ", trial " << trial;
+        }
+        ASSERT_EQ(p.layout, layout_word(width, justified, indentParagraphs));
+    }
+}
 
 TEST(LayoutRules, EveryRuleHasANameAndAReason) {
     for (int r = 0; r <= static_cast<int>(Rule::Wrapped); ++r) {

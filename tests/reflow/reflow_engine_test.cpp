@@ -147,6 +147,82 @@ TEST(ReflowEngine, EveryWayOfPushingALineDecidesAlike) {
         engine.finish();
         same(sink.decisions, "push_kept with the lines' signs");
     }
+    {
+        // In runs, as the measurers leave them: each line's facts, and of
+        // each line end within a run its signs and the decisions presumed
+        // under the layout the engine had as the run was measured, or under
+        // another (the file's margin moved since), or none. The shapes at
+        // either end of a run, the only ones read, are spoiled once their
+        // line is decided, and the decisions come back in runs, in order.
+        std::vector<LineShape> kept = shapes;
+        struct RunSink final : LineSink {
+            std::vector<LineShape>* shapes;
+            std::vector<LineBreakDecision> decisions;
+            void line(uint64_t number, std::string_view, LineBreakDecision after) override {
+                ADD_FAILURE() << "line " << number << " came alone";
+                decisions.push_back(after);
+            }
+            void decided(uint64_t first, std::span<const LineBreakDecision> after) override {
+                ASSERT_EQ(first, decisions.size());
+                for (std::size_t i = 0; i < after.size(); ++i) {
+                    std::memset(static_cast<void*>(&(*shapes)[first + i]), 0x5A, sizeof(LineShape));
+                    decisions.push_back(after[i]);
+                }
+            }
+        } sink;
+        sink.shapes = &kept;
+        ReflowEngine engine(sink);
+        std::vector<LineFacts> facts;
+        std::vector<LinePairSigns> pairs;
+        std::vector<PresumedBreak> presumed;
+        for (std::size_t i = 0; i < kept.size();) {
+            const std::size_t n = std::min<std::size_t>(rng() % 4 == 0 ? 1 + rng() % 3 : 1 + rng() % 600, kept.size() - i);
+            const LayoutWord now = engine.layout_now();
+            const LayoutWord layout = rng() % 5 == 0 ? layout_word(static_cast<uint16_t>(40 + rng() % 60), rng() % 2, rng() % 2)
+                                      : rng() % 6 == 0 ? kNoLayout
+                                                       : now;
+            facts.clear();
+            pairs.clear();
+            presumed.clear();
+            for (std::size_t k = i; k < i + n; ++k) facts.push_back(line_facts(shapes[k], false));
+            for (std::size_t k = i; k + 1 < i + n; ++k) {
+                pairs.push_back(line_pair_signs(shapes[k], shapes[k + 1]));
+                presumed.push_back(presume_line_break(facts[k - i], facts[k - i + 1], pairs.back(), layout));
+            }
+            engine.push_lines(facts, pairs, presumed, kept[i], kept[i + n - 1]);
+            i += n;
+        }
+        engine.finish();
+        same(sink.decisions, "push_lines");
+    }
+}
+
+// Runs of lines after lines pushed with their texts: every line reaches
+// the sink once and in order, those with a text with it, also where they
+// are decided while a run is pushed.
+TEST(ReflowEngine, RunsOfLinesComeOutInOrderAmongLinesWithTheirTexts) {
+    struct OrderSink final : LineSink {
+        uint64_t next = 0;
+        void line(uint64_t number, std::string_view text, LineBreakDecision) override {
+            EXPECT_EQ(number, next++);
+            EXPECT_EQ(text, number < 100 ? "text " + std::to_string(number) : "");
+        }
+        void decided(uint64_t first, std::span<const LineBreakDecision> after) override {
+            EXPECT_EQ(first, next);
+            next += after.size();
+        }
+    } sink;
+    ReflowEngine engine(sink);
+    for (int i = 0; i < 100; ++i) engine.push_line("text " + std::to_string(i));
+    const LineShape shape = measure_line("a line of words");
+    const std::vector<LineFacts> facts(1500, line_facts(shape));
+    const std::vector<LinePairSigns> pairs(1499, line_pair_signs(shape, shape));
+    const std::vector<PresumedBreak> presumed(1499, PresumedBreak{});
+    for (std::size_t n : {1u, 2u, 300u, 1000u, 1500u}) {
+        engine.push_lines({facts.data(), n}, {pairs.data(), n - 1}, {presumed.data(), n - 1}, shape, shape);
+    }
+    engine.finish();
+    EXPECT_EQ(sink.next, 100u + 1 + 2 + 300 + 1000 + 1500);
 }
 
 }  // namespace

@@ -232,7 +232,7 @@ TEST(ReflowWriter, ThreadsWriteWhatOneThreadWrites) {
             i += n;
         }
         const std::string one = transcript(file, cuts, 0);
-        for (const unsigned measurers : {1u, 3u}) {
+        for (const unsigned measurers : {1u, 3u, 5u}) {
             ASSERT_EQ(transcript(file, cuts, measurers), one) << "round " << round << ", " << measurers;
         }
     }
