@@ -137,20 +137,108 @@ void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
     std::memcpy(to.data() + old, p, n);
 }
 
-// Where the n bytes at a and b first differ (n if nowhere), sixteen at a
-// time.
-std::size_t first_difference(const uint8_t* a, const uint8_t* b, std::size_t n) {
-    std::size_t i = 0;
+// The bits of 64 bytes at p: which are carriage returns, and which differ
+// from the bytes at o.
+inline uint64_t returns_of(const uint8_t* p) {
 #if defined(__x86_64__) || defined(__i386__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-        const auto same = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-        if (same != 0xFFFF) return i + static_cast<std::size_t>(std::countr_zero(~same));
+    const __m128i cr = _mm_set1_epi8('\r');
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, cr)))) << (16 * k);
     }
+    return m;
+#else
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(p[k] == '\r') << k;
+    return m;
 #endif
-    while (i < n && a[i] == b[i]) ++i;
-    return i;
+}
+
+inline uint64_t differences_of(const uint8_t* p, const uint8_t* o) {
+#if defined(__x86_64__) || defined(__i386__)
+    uint64_t m = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(o + 16 * k));
+        m |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)))) << (16 * k);
+    }
+    return ~m;
+#else
+    uint64_t m = 0;
+    for (int k = 0; k < 64; ++k) m |= static_cast<uint64_t>(p[k] != o[k]) << k;
+    return m;
+#endif
+}
+
+// Bits set in x, without the processor's instruction, which the portable
+// build may not assume (the library's call for it costs more than this).
+inline int bits_set(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
+// Appends to out where the bits of `bits` are set, each plus base; writes
+// four places whatever their number (out has room for them), so that the
+// few line ends of most words take no branch.
+inline uint32_t* add_places(uint32_t* out, uint64_t bits, uint32_t base) {
+    const int count = bits_set(bits);
+    for (int k = 0; k < 4; ++k) {
+        out[k] = base + static_cast<uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+    for (int k = 4; k < count; ++k) {
+        out[k] = base + static_cast<uint32_t>(std::countr_zero(bits));
+        bits &= bits - 1;
+    }
+    return out + count;
+}
+
+// Finds, in one pass over the string's n bytes at p, where its carriage
+// returns are (in order into returns, then n; room for n + 5) and where
+// its first known bytes differ from the file's bytes behind them (at o): a
+// bit a byte into differences, 64 to a word, the last word's bits past the
+// bytes clear.
+void mark_string(const uint8_t* p, const uint8_t* o, std::size_t n, std::size_t known, uint32_t* returns,
+                 uint64_t* differences) {
+    std::size_t w = 0;
+    for (; 64 * w + 64 <= known; ++w) {
+        returns = add_places(returns, returns_of(p + 64 * w), static_cast<uint32_t>(64 * w));
+        differences[w] = differences_of(p + 64 * w, o + 64 * w);
+    }
+    for (; 64 * w < n; ++w) {
+        // Past the file's bytes; the block they end in, and the string's
+        // last bytes, in blocks of their own (nothing past them is read).
+        alignas(16) uint8_t tp[64] = {}, to[64] = {};
+        const uint8_t* block = p + 64 * w;
+        if (64 * w + 64 > n) {
+            std::memcpy(tp, block, n - 64 * w);
+            block = tp;
+        }
+        returns = add_places(returns, returns_of(block), static_cast<uint32_t>(64 * w));
+        const std::size_t knownLeft = known - std::min(known, 64 * w);
+        differences[w] = 0;
+        if (knownLeft > 0) {
+            std::memcpy(to, o + 64 * w, knownLeft);
+            differences[w] = differences_of(block, to) & (~0ull >> (64 - knownLeft));
+        }
+    }
+    *returns = static_cast<uint32_t>(n);
+}
+
+// The first bit set in the bit map at or after bit i, or else `end` (the
+// bits before end are in the map); at most end.
+inline std::size_t next_bit(const uint64_t* map, std::size_t i, std::size_t end) {
+    if (i >= end) return end;
+    std::size_t w = i / 64;
+    uint64_t bits = map[w] & (~0ull << (i % 64));
+    while (bits == 0) {
+        if (64 * ++w >= end) return end;
+        bits = map[w];
+    }
+    return std::min(end, 64 * w + static_cast<std::size_t>(std::countr_zero(bits)));
 }
 
 // Room for the most a batch takes (it goes on once it holds kBytes or
@@ -185,7 +273,13 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, uns
           [this](LineBatch& b, std::size_t from, std::size_t to) { measure(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { push(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { write(b, from, to); }, measurers)) {
-    if (threaded_) reserve_lines(cutLines_);
+    if (threaded_) {
+        // (The cut's text goes straight into the batch.)
+        cutLines_.original.reserve(BatchPipeline::kBytes + ReflowEngine::kMaxLineBytes);
+        cutLines_.utf8.reserve(BatchPipeline::kBytes + 4 * ReflowEngine::kMaxLineBytes);
+        cutLines_.lines.reserve(BatchPipeline::kLines);
+    }
+    carried_.reserve(ReflowEngine::kMaxLineBytes);
     // The measure's kernel is chosen before any thread measures.
     line_mask_kernel();
     // Reflowed documents mix flowing and laid-out paragraphs.
@@ -204,27 +298,122 @@ void ReflowWriter::token(const Token& token) {
         inner_.token(token);
         return;
     }
+    cut_string(token);
+}
+
+void ReflowWriter::cut_string(const Token& token) {
     const uint8_t* p = token.payload.data();
     const std::size_t n = token.payload.size();
+    const std::size_t known = std::min(n, token.original.size());
+    const std::size_t words = (n + 63) / 64;
+    if (differences_.size() < words) differences_.resize(words);
+    if (returns_.size() < n + 5) returns_.resize(n + 5);
+    mark_string(p, token.original.data(), n, known, returns_.data(), differences_.data());
+    nextReturn_ = 0;
+    string_ = p;
+    stringKnown_ = known;
+    flushFrom_ = 0;
     // Where the text first differs from the file's bytes behind it: the
     // lines before are the same in both (add_run).
-    cut_.differs = first_difference(p, token.original.data(), std::min(n, token.original.size()));
+    cut_.differs = next_bit(differences_.data(), 0, known);
     std::size_t i = 0;
+    std::size_t start = 0;  // where the line being cut begins in the string (0: in one before)
     while (i < n) {
+        if (cut_.size == 0) {
+            // A line begins here (none is carried from a string before).
+            i = cut_whole_lines(token, i);
+            start = i;
+            if (i == n) break;
+        }
         // The rest of the line in this string, up to the room left in a line.
-        const std::size_t have = cut_lines().text.size() - cut_.text;
+        const std::size_t have = cut_.size;
         const std::size_t room = ReflowEngine::kMaxLineBytes - have;
         const std::size_t span = std::min(n - i, room);
-        const auto* cr = static_cast<const uint8_t*>(std::memchr(p + i, '\r', span));
-        const std::size_t run = cr != nullptr ? static_cast<std::size_t>(cr - (p + i)) : span;
+        while (returns_[nextReturn_] < i) ++nextReturn_;
+        const std::size_t cr = std::min<std::size_t>(returns_[nextReturn_], i + span);
+        const std::size_t run = cr - i;
         add_run(token, i, run);
         i += run;
-        if (cr != nullptr) {
-            end_line(false);
+        if (run < span) {
             ++i;
+            ++textSize_;  // the line end, between the lines in the batch's text
+            end_line(false, i);
+            start = i;
         } else if (have + run >= ReflowEngine::kMaxLineBytes) {
-            end_line(true);
+            end_line(true, i);
+            start = i;
         }
+    }
+    // The string's whole lines go into the batch; the line it ends on is
+    // kept until it ends, in a string to come.
+    if (carried_.empty()) flush_text(start);
+    append_bytes(carried_, p + start, n - start);
+    string_ = nullptr;
+}
+
+std::size_t ReflowWriter::cut_whole_lines(const Token& token, std::size_t i) {
+    const uint8_t* o = token.original.data();
+    const std::size_t n = token.payload.size();
+    const std::size_t known = stringKnown_;
+    const uint32_t* returns = returns_.data();
+    const uint64_t* differences = differences_.data();
+    std::size_t next = nextReturn_;
+    while (returns[next] < i) ++next;
+    std::size_t differs = cut_.differs;
+    for (;;) {
+        CutLines& b = cut_lines();
+        // Room for the records of the lines the batch takes yet, written in
+        // place.
+        const std::size_t first = b.lines.size();
+        const std::size_t room = BatchPipeline::kLines - batchLines_ - first;
+        b.lines.resize(first + room);
+        LineRecord* const records = b.lines.data() + first;
+        const auto utf8 = static_cast<uint32_t>(b.utf8.size());
+        const std::size_t bytes = BatchPipeline::kBytes - batchBytes_ - utf8;
+        std::size_t text = textSize_;
+        std::size_t count = 0;
+        bool full = false;
+        for (;;) {
+            const std::size_t cr = returns[next];
+            // The line goes on past the string, or is too long to hold.
+            if (cr >= std::min(n, i + ReflowEngine::kMaxLineBytes)) break;
+            const std::size_t size = cr - i;
+            // Every byte has the file's byte behind it, or none has (an
+            // empty line: either).
+            const bool fileBytes = cr <= known;
+            if (!fileBytes && i < known) break;  // the file's bytes end in the line
+            if (fileBytes && differs < i) differs = next_bit(differences, i, known);
+            const bool same = size == 0 || (fileBytes && differs >= cr);
+            LineRecord& r = records[count];
+            r.text = static_cast<uint32_t>(text);
+            r.textSize = static_cast<uint32_t>(size);
+            r.original = static_cast<uint32_t>(same ? text : b.original.size());
+            r.originalSize = static_cast<uint32_t>(fileBytes ? size : 0);
+            r.utf8 = utf8;
+            r.utf8Size = 0;
+            r.source = static_cast<LineSource>((size != 0) * (1 + fileBytes));  // Empty, Filter, File
+            r.known = fileBytes || size == 0;
+            r.same = same;
+            r.continued = false;
+            if (!same && fileBytes) append_bytes(b.original, o + i, size);
+            ++count;
+            ++next;
+            text += size + 1;
+            i = cr + 1;
+            if (count == room || text + b.original.size() >= bytes) {
+                full = true;
+                break;
+            }
+        }
+        b.lines.resize(first + count);
+        textSize_ = text;
+        cut_.text = text;
+        cut_.original = b.original.size();
+        cut_.differs = differs;
+        nextReturn_ = next;
+        if (!full) return i;
+        next_batch(i);
+        differs = cut_.differs;
     }
 }
 
@@ -232,19 +421,22 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
     if (n == 0) return;
     CutLines& b = cut_lines();
     const uint8_t* p = token.payload.data() + at;
-    append_bytes(b.text, p, n);
     // The engine reads the file's own character where it is known (a box is
     // a box), else the filter's ANSI form of it. A zero byte is padding,
     // nothing to read.
     const std::size_t known = token.original.size() > at ? std::min(n, token.original.size() - at) : 0;
     const uint8_t* o = known > 0 ? token.original.data() + at : p;
-    if (cut_.same && !known_same(token, at, n, known)) {
+    // The line so far, where there is any before this run, began in a
+    // string before: its text is carried_.
+    if (cut_.same && !known_same(at, n, known)) {
         // The line so far is the same in both: its file's bytes are copied now.
         cut_.same = false;
-        append_bytes(b.original, b.text.data() + cut_.text, b.text.size() - cut_.text - n);
+        append_bytes(b.original, carried_.data(), carried_.size());
     }
     if (!cut_.same) append_bytes(b.original, o, known);
     if (known < n) cut_.known = false;
+    cut_.size += n;
+    textSize_ += n;
     // While the whole line comes from one source, the engine measures it
     // from that source's bytes.
     if (cut_.source != LineSource::Converted) {
@@ -260,19 +452,18 @@ void ReflowWriter::add_run(const Token& token, std::size_t at, std::size_t n) {
             const std::size_t before = b.original.size() - cut_.original - known;
             append_converted(b.utf8, f, before, f, before);
         } else if (cut_.source == LineSource::Filter) {
-            append_converted(b.utf8, nullptr, 0, b.text.data() + cut_.text, b.text.size() - cut_.text - n);
+            append_converted(b.utf8, nullptr, 0, carried_.data(), carried_.size());
         }
         cut_.source = LineSource::Converted;
     }
     append_converted(b.utf8, o, known, p, n);
 }
 
-bool ReflowWriter::known_same(const Token& token, std::size_t at, std::size_t n, std::size_t known) {
+bool ReflowWriter::known_same(std::size_t at, std::size_t n, std::size_t known) {
     if (known < n) return false;
     if (cut_.differs < at) {
         // The difference found lies before this run: the next one after it.
-        const std::size_t size = std::min(token.payload.size(), token.original.size());
-        cut_.differs = at + first_difference(token.payload.data() + at, token.original.data() + at, size - at);
+        cut_.differs = next_bit(differences_.data(), at, stringKnown_);
     }
     return cut_.differs >= at + n;
 }
@@ -323,9 +514,9 @@ void ReflowWriter::end_text() {
     if (ended_) return;
     ended_ = true;
     catch_up();  // no thread reads what follows while it changes
-    if (cut_lines().text.size() > cut_.text) {
+    if (cut_.size > 0) {
         unterminated_ = true;  // the file's last line has no line end of its own
-        end_line(false);
+        end_line(false, 0);
     }
     catch_up();
     engine_.finish();
@@ -335,11 +526,11 @@ void ReflowWriter::end_text() {
     writer_.drain();
 }
 
-void ReflowWriter::end_line(bool continued) {
+void ReflowWriter::end_line(bool continued, std::size_t upto) {
     CutLines& b = cut_lines();
     LineRecord& r = b.lines.emplace_back();
     r.text = static_cast<uint32_t>(cut_.text);
-    r.textSize = static_cast<uint32_t>(b.text.size() - cut_.text);
+    r.textSize = static_cast<uint32_t>(cut_.size);
     r.same = cut_.same;
     r.original = static_cast<uint32_t>(cut_.same ? cut_.text : cut_.original);
     r.originalSize = cut_.same ? r.textSize : static_cast<uint32_t>(b.original.size() - cut_.original);
@@ -348,27 +539,49 @@ void ReflowWriter::end_line(bool continued) {
     r.source = cut_.source;
     r.known = cut_.known;
     r.continued = continued;
+    // A line that began in a string before is carried no further.
+    if (!carried_.empty()) flush_text(upto);
     cut_.source = LineSource::Empty;
     cut_.known = true;
     cut_.same = true;
-    cut_.text = b.text.size();
+    cut_.size = 0;
+    cut_.text = textSize_;
     cut_.original = b.original.size();
     cut_.utf8 = b.utf8.size();
-    if (b.lines.size() + batchLines_ >= BatchPipeline::kLines || b.bytes() + batchBytes_ >= BatchPipeline::kBytes) {
-        publish();
-        // The writer's calls get a thread of their own with the other stages.
-        if (threaded_) writer_.start();
-        pipeline_->submit();
-        batchLines_ = 0;
-        batchBytes_ = 0;
-        const CutLines& next = cut_lines();
-        cut_.text = next.text.size();
-        cut_.original = next.original.size();
-        cut_.utf8 = next.utf8.size();
+    if (b.lines.size() + batchLines_ >= BatchPipeline::kLines ||
+        textSize_ + b.original.size() + b.utf8.size() + batchBytes_ >= BatchPipeline::kBytes) {
+        next_batch(upto);
     }
 }
 
+void ReflowWriter::next_batch(std::size_t upto) {
+    flush_text(upto);
+    publish();
+    // The writer's calls get a thread of their own with the other stages.
+    if (threaded_) writer_.start();
+    pipeline_->submit();
+    batchLines_ = 0;
+    batchBytes_ = 0;
+    const CutLines& next = cut_lines();
+    textSize_ = pipeline_->filling().text.size();
+    cut_.text = textSize_;
+    cut_.original = next.original.size();
+    cut_.utf8 = next.utf8.size();
+}
+
 namespace {
+
+// Appends n bytes, past the caches where `streamed` (streamed_copy.h).
+void append_text(LineBytes& to, const uint8_t* p, std::size_t n, bool streamed) {
+    if (n == 0) return;
+    const std::size_t old = to.size();
+    to.resize(old + n);
+    if (streamed) {
+        streamed_copy(to.data() + old, p, n);
+    } else {
+        std::memcpy(to.data() + old, p, n);
+    }
+}
 
 template <class Vector>
 void append_streamed(Vector& to, const Vector& from, std::size_t n) {
@@ -385,39 +598,46 @@ void drop_front(Vector& v, std::size_t n) {
 
 }  // namespace
 
+void ReflowWriter::flush_text(std::size_t upto) {
+    LineBatch& b = pipeline_->filling();
+    if (threaded_) reserve_lines(b);
+    append_text(b.text, carried_.data(), carried_.size(), threaded_);
+    carried_.clear();
+    if (string_ != nullptr) {
+        append_text(b.text, string_ + flushFrom_, upto - flushFrom_, threaded_);
+        flushFrom_ = upto;
+    }
+}
+
 void ReflowWriter::publish() {
     if (!threaded_) return;  // the lines were cut into the batch
     CutLines& s = cutLines_;
     LineBatch& b = pipeline_->filling();
     reserve_lines(b);
     if (!s.lines.empty()) {
-        if (b.bytes() != 0) {
-            // The lines go on after those the batch holds already.
-            const auto text = static_cast<uint32_t>(b.text.size());
-            const auto original = static_cast<uint32_t>(b.original.size());
-            const auto utf8 = static_cast<uint32_t>(b.utf8.size());
+        // The lines go on after those the batch holds already. (Their text
+        // is where it lies in the batch.)
+        const auto original = static_cast<uint32_t>(b.original.size());
+        const auto utf8 = static_cast<uint32_t>(b.utf8.size());
+        if (original != 0 || utf8 != 0) {
             for (LineRecord& r : s.lines) {
-                r.text += text;
-                r.original += r.same ? text : original;
+                if (!r.same) r.original += original;
                 r.utf8 += utf8;
             }
         }
-        append_streamed(b.text, s.text, cut_.text);
         append_streamed(b.original, s.original, cut_.original);
         append_streamed(b.utf8, s.utf8, cut_.utf8);
         append_streamed(b.lines, s.lines, s.lines.size());
-        streamed_copy_done();
     }
+    streamed_copy_done();  // of the text as well
     // The line being cut stays, at the start of the cut's buffers.
-    drop_front(s.text, cut_.text);
     drop_front(s.original, cut_.original);
     drop_front(s.utf8, cut_.utf8);
     s.lines.clear();
-    cut_.text = 0;
     cut_.original = 0;
     cut_.utf8 = 0;
     batchLines_ = b.lines.size();
-    batchBytes_ = b.bytes();
+    batchBytes_ = b.original.size() + b.utf8.size();
 }
 
 void ReflowWriter::catch_up() {

@@ -37,17 +37,31 @@ public:
 private:
     void line(uint64_t number, std::string_view text, LineBreakDecision after) override;
     void decided(uint64_t first, std::span<const LineBreakDecision> after) override;
+    void cut_string(const Token& token);
+    // Cuts the lines that begin at byte i of the string and end in it, each
+    // of one source (most lines), the bookkeeping in registers; returns
+    // where the first line it leaves begins.
+    std::size_t cut_whole_lines(const Token& token, std::size_t i);
     void add_run(const Token& token, std::size_t at, std::size_t n);
-    // Whether the n bytes of the token's text at `at` all have the file's
+    // Whether the n bytes of the string's text at `at` all have the file's
     // bytes behind them (known of them do), the same bytes.
-    bool known_same(const Token& token, std::size_t at, std::size_t n, std::size_t known);
+    bool known_same(std::size_t at, std::size_t n, std::size_t known);
     // Appends to out the engine's characters of n bytes: the first known
     // the file's own (at o), the rest the filter's (at p).
     void append_converted(LineBytes& out, const uint8_t* o, std::size_t known, const uint8_t* p,
                           std::size_t n) const;
-    void end_line(bool continued);
-    // The lines cut so far go into the batch being filled (where they were
-    // cut elsewhere); the line being cut stays.
+    // The line ends at byte `upto` of the string being cut (after its line
+    // end).
+    void end_line(bool continued, std::size_t upto);
+    // The text of the string being cut up to byte `upto` goes into the batch
+    // being filled, after the line carried from the strings before.
+    void flush_text(std::size_t upto);
+    // The batch being filled goes on, its lines' text up to byte upto of
+    // the string being cut.
+    void next_batch(std::size_t upto);
+    // The records and the file's bytes of the lines cut so far go into the
+    // batch being filled (where they were cut elsewhere); the line being cut
+    // stays.
     void publish();
     // Where the lines are cut: cutLines_, or on one thread the batch.
     CutLines& cut_lines() { return threaded_ ? cutLines_ : pipeline_->filling(); }
@@ -71,8 +85,10 @@ private:
     // The line being cut. (Cut on one thread while another writes the lines
     // decided: on cache lines of its own.)
     struct alignas(128) Cut {
-        // Where the line begins in cut_lines().
+        // Where the line begins: in the text of the batch being filled, and
+        // in the other buffers of cut_lines().
         std::size_t text = 0, original = 0, utf8 = 0;
+        std::size_t size = 0;  // its text so far
         bool known = true;
         // The file's bytes of the line so far are its text's (ASCII, most
         // lines): they are not copied a second time.
@@ -84,6 +100,23 @@ private:
         std::size_t differs = 0;
     };
     Cut cut_;
+    // The batch's text is the strings' text as it came, line ends and all
+    // (a line's record tells where it lies), and goes in whole stretches of
+    // a string at a time: the text of the batch so far (textSize_) is what
+    // it holds, then the line being cut where it began in a string before
+    // (carried_, kept here until it ends), then the string being cut from
+    // byte flushFrom_ on.
+    std::size_t textSize_ = 0;
+    LineBytes carried_;
+    const uint8_t* string_ = nullptr;
+    std::size_t stringKnown_ = 0;  // its bytes with the file's bytes behind them
+    std::size_t flushFrom_ = 0;
+    // Where the string being cut has its carriage returns (then its size),
+    // the first not yet passed (nextReturn_), and which of its bytes differ
+    // from the file's bytes behind them (a bit a byte): found in one pass.
+    std::vector<uint32_t> returns_;
+    std::size_t nextReturn_ = 0;
+    std::vector<uint64_t> differences_;
     // Where threads take the stages, the lines are cut into buffers of the
     // cut's own, which stay in this thread's cache, and copied into the
     // batch once it is full: a batch that comes back has its lines in the

@@ -185,16 +185,20 @@ struct Cut {
     bool token;  // a face token before the string
 };
 
-std::string transcript(const std::string& text, const std::vector<Cut>& cuts, unsigned measurers) {
+// file: the file's bytes behind the text, byte for byte (the text itself
+// where empty).
+std::string transcript(const std::string& text, const std::vector<Cut>& cuts, unsigned measurers,
+                       const std::string& file = {}) {
     Transcript t;
     {
         ReflowWriter reflower(t, {}, measurers);
         const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+        const auto* f = reinterpret_cast<const uint8_t*>(file.empty() ? text.data() : file.data());
         const uint8_t face[2] = {};
         std::size_t i = 0;
         for (const Cut& c : cuts) {
             if (c.token) reflower.token({IT_FACE, face, {}});
-            reflower.token({IT_STRING, {p + i, c.size}, {p + i, c.known}});
+            reflower.token({IT_STRING, {p + i, c.size}, {f + i, c.known}});
             i += c.size;
         }
         reflower.token({IT_END_OF_FILE, {}, {}});
@@ -271,6 +275,48 @@ TEST(ReflowWriter, WhatTheWriterThrowsReachesTheCaller) {
                 },
                 std::runtime_error)
                 << measurers << " measurers, failing at string " << failAt;
+        }
+    }
+}
+
+// Where the file's bytes differ from the text (a letter of another code
+// page, a box the filter shows as a sign), the writer gets them beside the
+// text as the file has them, up to where they end: the same however the
+// filter cut the text into strings, and on threads as on one.
+TEST(ReflowWriter, TheFilesBytesBehindTheTextDoNotDependOnHowItWasCut) {
+    std::mt19937 rng(17);
+    const char* pieces[] = {"word", "Word", "the", "1.", "-", "--------", "caf\xE9", "\xC4\xC4\xC4", "|", "  ",
+                            "\t", "x-", "NAME.EXT", "{", "="};
+    for (int round = 0; round < 24; ++round) {
+        std::string text;
+        // Lines of ordinary length, blank lines, and in some files lines too
+        // long for the engine, cut in pieces.
+        const int lines = 200 + static_cast<int>(rng() % 4000);
+        for (int l = 0; l < lines; ++l) {
+            text.append(rng() % 6, ' ');
+            const int words = round % 4 == 3 && l % 97 == 5 ? 4000 : static_cast<int>(rng() % 14);
+            for (int k = 0; k < words; ++k) text += std::string(pieces[rng() % std::size(pieces)]) + " ";
+            if (rng() % 7 == 0) text += "\r";
+            text += '\r';
+        }
+        if (round % 2) text += "no line end";
+        // The file's bytes: in some lines, some differ from the text.
+        std::string file = text;
+        const unsigned odds = round % 3 == 0 ? 3 : 40;
+        for (std::size_t i = 0; i < file.size(); ++i) {
+            if (file[i] != '\r' && rng() % odds == 0) file[i] = static_cast<char>(file[i] ^ 0x80);
+        }
+        // Known to the end, or up to a byte that did not pair.
+        const std::size_t known = round % 4 == 1 ? rng() % text.size() : text.size();
+        const std::string whole = transcript(text, {{text.size(), known, false}}, 0, file);
+        std::vector<Cut> cuts;
+        for (std::size_t i = 0; i < text.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % (round % 2 ? 300 : 40000), text.size() - i);
+            cuts.push_back({n, std::min(n, known - std::min(known, i)), false});
+            i += n;
+        }
+        for (const unsigned measurers : {0u, 3u}) {
+            ASSERT_EQ(transcript(text, cuts, measurers, file), whole) << "round " << round << ", " << measurers;
         }
     }
 }
