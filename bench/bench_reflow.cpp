@@ -156,6 +156,7 @@ void reflow_engine(benchmark::State& state, const std::string& file) {
     std::vector<reflow::LinePairSigns> pairs;
     for (std::size_t i = 0; i < shapes.size(); ++i) {
         facts.push_back(reflow::line_facts(shapes[i]));
+        if (i >= 2) facts[i].step = reflow::FileLayout::step(facts[i - 2], facts[i - 1], facts[i]);
         pairs.push_back(i + 1 < shapes.size() ? reflow::line_pair_signs(shapes[i], shapes[i + 1])
                                               : reflow::LinePairSigns{});
     }

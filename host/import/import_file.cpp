@@ -61,14 +61,15 @@ bool stages_on_threads(const ImportSettings& settings, uint64_t inputBytes, bool
 }
 
 // The reflow's measurers (batch_pipeline.h), where the import's stages have
-// threads: its stages take two threads more and the measurers, each where a
-// processor stands idle for it; none keeps the reflow on the writer's thread.
+// threads: its stages take three threads more (the engine, the writing, the
+// writer's own calls) and the measurers, each where a processor stands idle
+// for it; none keeps the reflow on the writer's thread.
 unsigned reflow_measurers(const ImportSettings& settings, uint64_t inputBytes, bool prompts, bool threaded,
                           std::size_t stageThreads) {
     if (!threaded) return 0;
     const unsigned most = reflow::BatchPipeline::default_measurers();
     for (unsigned m = most; m > 0; --m) {
-        if (stages_on_threads(settings, inputBytes, prompts, stageThreads + 2 + m)) return m;
+        if (stages_on_threads(settings, inputBytes, prompts, stageThreads + 3 + m)) return m;
     }
     return 0;
 }

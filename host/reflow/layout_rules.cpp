@@ -243,6 +243,7 @@ PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, c
         const LineBreakDecision d =
             line.continued ? LineBreakDecision{LineBreak::JoinNoSpace, Rule::LongLine} : keep(Rule::BlankLine);
         p.after.fill(d);
+        p.kindAfter.fill(static_cast<uint8_t>(before_kind(line.blank, d)));
         return p;
     }
     p.layout = layout;
@@ -254,6 +255,7 @@ PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, c
     p.after[0] = decide_line_break(BreakFacts{false, kJoined, line, next, width, justified, indentParagraphs}, signs);
     p.after[1] = decide_line_break(BreakFacts{true, kJoined, line, next, width, justified, indentParagraphs}, signs);
     p.after[2] = decide_line_break(BreakFacts{false, kCode, line, next, width, justified, indentParagraphs}, signs);
+    for (std::size_t k = 0; k < kBeforeKinds; ++k) p.kindAfter[k] = static_cast<uint8_t>(before_kind(false, p.after[k]));
     return p;
 }
 

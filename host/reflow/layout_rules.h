@@ -13,6 +13,17 @@
 
 namespace ptx::host::reflow {
 
+// What a line adds to what the file shows of its layout (FileLayout), with
+// the two lines before it: taken where it is measured where those are
+// known there.
+struct LayoutStep {
+    uint8_t end = 0;       // the column its end counts at (at most 255), 0 for none
+    uint8_t proseEnd = 0;  // the same, of a line mostly of letters
+    bool indentStart : 1 = false;  // a sentence's end, an indented line, then back to the first indent
+    bool blankStart : 1 = false;   // text after a blank line
+    bool known : 1 = false;        // the step is taken (else FileLayout::step is)
+};
+
 // What the engine and the rules read of one line (its shape aside): a few
 // bytes, taken where the line is measured, so that the engine's thread,
 // which decides the lines one after another, reads these instead of the
@@ -33,9 +44,11 @@ struct LineFacts {
     bool titleStart : 1;  // starts with a capital or a digit
     bool prose : 1;       // mostly letters
     bool continued : 1;   // a piece of a line too long to hold: the next piece follows
+    LayoutStep step;      // where the lines before it are known
 };
 
-// continued: the line goes on in the next (it was too long to hold).
+// continued: the line goes on in the next (it was too long to hold). Its
+// step is left to be taken.
 LineFacts line_facts(const LineShape& line, bool continued = false);
 
 // The file's layout as the rules read it (wrap width, justified, indented
@@ -53,25 +66,30 @@ constexpr LayoutWord kAnyLayout = UINT32_MAX - 1;
 // lines end, from which the wrap width follows.
 class FileLayout {
 public:
+    // What `line` adds, after `beforeLast` and `last` (blank lines before
+    // the file's first).
+    static LayoutStep step(const LineFacts& beforeLast, const LineFacts& last, const LineFacts& line) {
+        LayoutStep s;
+        s.indentStart = !beforeLast.blank && !last.blank && !line.blank && beforeLast.sentenceEnd &&
+                        last.indent > beforeLast.indent + 1 && line.indent == beforeLast.indent;
+        s.blankStart = last.blank && !line.blank;
+        const bool counts = !line.blank && line.end >= kMarginLineMin;
+        const auto column = static_cast<uint8_t>(std::min<std::size_t>(line.end, kColumns - 1));
+        s.end = counts ? column : 0;
+        s.proseEnd = counts && line.prose ? column : 0;
+        s.known = true;
+        return s;
+    }
     // (Here, with justified(), to be compiled into the engine's loop: both
-    // run for every line. Without branches: whether a line is blank, or
-    // long, or prose, follows no pattern a processor guesses.)
-    void add(const LineFacts& line) {
-        const Seen a = beforeLast_;
-        const Seen b = last_;
-        indentStarts_ += !a.blank & !b.blank & !line.blank & a.sentenceEnd & (b.indent > a.indent + 1) &
-                         (line.indent == a.indent);
-        blankStarts_ += b.blank & !line.blank;
-        beforeLast_ = last_;
-        last_ = {line.blank, line.sentenceEnd, line.indent};
+    // run for every line.)
+    void add(const LayoutStep& s) {
+        indentStarts_ += s.indentStart;
+        blankStarts_ += s.blankStart;
         // Column 0 takes the lines not counted: no margin is looked for there.
-        const bool counts = !line.blank & (line.end >= kMarginLineMin);
-        const bool prose = counts & line.prose;
-        const std::size_t column = std::min<std::size_t>(line.end, kColumns - 1);
-        ++ends_[column & (std::size_t(0) - counts)];
-        counted_ += counts;
-        ++proseEnds_[column & (std::size_t(0) - prose)];
-        proseCounted_ += prose;
+        ++ends_[s.end];
+        counted_ += s.end != 0;
+        ++proseEnds_[s.proseEnd];
+        proseCounted_ += s.proseEnd != 0;
     }
     // The column most text lines end before: the file's right margin.
     uint16_t wrap_width() const { return margin_due() ? measure_wrap_width() : cached_; }
@@ -98,23 +116,15 @@ private:
     // Lines shorter than this say little about the right margin: headings,
     // list items, code.
     static constexpr uint16_t kMarginLineMin = 40;
+    static constexpr std::size_t kColumns = 256;
     uint16_t measure_wrap_width() const;
     bool justified_at(uint16_t width) const {
         // Prose, not the rows of a table, whose numbers may be right-aligned
         // at the margin as well.
         return proseCounted_ >= 8 && proseEnds_[width] * 10 >= proseCounted_ * 3;
     }
-    // Of the last two lines, what a paragraph's indented start shows in.
-    struct Seen {
-        bool blank = true;
-        bool sentenceEnd = false;
-        uint16_t indent = 0;
-    };
-    Seen last_{};
-    Seen beforeLast_{};
     uint32_t indentStarts_ = 0;  // sentence end, indented line, then back to the first indent
     uint32_t blankStarts_ = 0;   // text after a blank line
-    static constexpr std::size_t kColumns = 256;
     std::array<uint32_t, kColumns> ends_{};
     std::array<uint32_t, kColumns> proseEnds_{};  // of lines mostly of letters
     uint32_t proseCounted_ = 0;
@@ -174,6 +184,8 @@ inline std::size_t before_kind(bool beforeBlank, LineBreakDecision beforeBreak) 
 struct PresumedBreak {
     LayoutWord layout = kNoLayout;
     std::array<LineBreakDecision, kBeforeKinds> after{};
+    // before_kind of the line end after the next line, each decision made.
+    std::array<uint8_t, kBeforeKinds> kindAfter{};
 };
 
 PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, const LinePairSigns& signs,

@@ -6,7 +6,10 @@ namespace {
 const LineShape kBlank{};
 }
 
-ReflowEngine::ReflowEngine(LineSink& sink) : sink_(sink) {}
+ReflowEngine::ReflowEngine(LineSink& sink) : sink_(sink) {
+    // The file starts as after blank lines.
+    facts_.fill(line_facts(kBlank));
+}
 
 void ReflowEngine::push_line(std::string_view utf8, bool continued) {
     if (pushed_ - decided_ == kLookahead + 1) decide_next();
@@ -63,7 +66,7 @@ void ReflowEngine::push_one(const LineFacts& facts, const LinePairSigns* withNex
     } else {
         presumed_[pushSlot_].layout = kNoLayout;
     }
-    file_.add(facts);
+    file_.add(facts.step.known ? facts.step : step_of(facts, pushSlot_));
     ++pushed_;
     pushSlot_ = ahead(pushSlot_, 1);
 }
@@ -99,9 +102,10 @@ std::size_t ReflowEngine::push_full(std::span<const LineFacts> facts, std::span<
     // line decided from what was presumed of it where it can be: what the
     // loop carries from one line to the next is kept in registers.
     const std::size_t end = facts.size() - 1;
-    std::size_t pushSlot = pushSlot_, decideSlot = decideSlot_, waiting = waiting_;
+    std::size_t pushSlot = pushSlot_, decideSlot = decideSlot_, waiting = waiting_, done = 0;
     LineBreakDecision previous = previous_;
     bool previousBlank = previousBlank_;
+    std::size_t kind = before_kind(previousBlank, previous);
     LayoutWord layout = layout_;
     for (; i < end; ++i) {
         const PresumedBreak& p = presumed_[decideSlot];
@@ -112,31 +116,41 @@ std::size_t ReflowEngine::push_full(std::span<const LineFacts> facts, std::span<
             layoutNow_.store(now, std::memory_order_relaxed);
         }
         LineBreakDecision d;
+        const bool blank = facts_[decideSlot].blank;
         if (p.layout == now || p.layout == kAnyLayout) [[likely]] {
-            d = p.after[before_kind(previousBlank, previous)];
+            d = p.after[kind];
+            kind = p.kindAfter[kind];
         } else {
             decideSlot_ = decideSlot;
             previous_ = previous;
             previousBlank_ = previousBlank;
+            // (The window is full: the line's next has come.)
             d = decide_asking();
+            kind = before_kind(blank, d);
         }
         previous = d;
-        previousBlank = facts_[decideSlot].blank;
+        previousBlank = blank;
         decideSlot = ahead(decideSlot, 1);
-        ++decided_;
+        ++done;
         decisions_[waiting] = d;
         if (++waiting == decisions_.size()) [[unlikely]] {
+            decided_ += done;
+            pushed_ += done;
+            done = 0;
             waiting_ = waiting;
             pass_on_decided();
             waiting = 0;
         }
-        facts_[pushSlot] = facts[i];
+        // The next line comes in its place.
+        const LineFacts& f = facts[i];
+        facts_[pushSlot] = f;
         pairs_[pushSlot] = pairs[i];
         presumed_[pushSlot] = presumed[i];
-        file_.add(facts[i]);
-        ++pushed_;
+        file_.add(f.step.known ? f.step : step_of(f, pushSlot));
         pushSlot = ahead(pushSlot, 1);
     }
+    decided_ += done;
+    pushed_ += done;
     pushSlot_ = pushSlot;
     decideSlot_ = decideSlot;
     waiting_ = waiting;
@@ -144,6 +158,10 @@ std::size_t ReflowEngine::push_full(std::span<const LineFacts> facts, std::span<
     previousBlank_ = previousBlank;
     layout_ = layout;
     return end;
+}
+
+LayoutStep ReflowEngine::step_of(const LineFacts& line, std::size_t slot) const {
+    return FileLayout::step(facts_[ahead(slot, kWindow - 2)], facts_[ahead(slot, kWindow - 1)], line);
 }
 
 void ReflowEngine::pass_on_decided() {

@@ -106,6 +106,9 @@ private:
     std::size_t push_full(std::span<const LineFacts> facts, std::span<const LinePairSigns> pairs,
                           std::span<const PresumedBreak> presumed, std::size_t i);
     void pair_with_last(const LineShape& shape);
+    // What the line adds to the file's layout, pushed into `slot` after the
+    // lines in the slots before.
+    LayoutStep step_of(const LineFacts& line, std::size_t slot) const;
     void pass_on_decided();
 
     LineSink& sink_;

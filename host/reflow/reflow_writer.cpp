@@ -209,6 +209,7 @@ ReflowWriter::ReflowWriter(TokenWriter& inner, const TextEncoding& encoding, uns
       threaded_(measurers > 0),
       out_(std::make_unique<uint8_t[]>(kOutCapacity)),
       outOriginal_(std::make_unique<uint8_t[]>(kOutCapacity)),
+      writer_(inner, kWriterChunk),
       pipeline_(std::make_unique<BatchPipeline>(
           [this](LineBatch& b, std::size_t from, std::size_t to) { measure(b, from, to); },
           [this](LineBatch& b, std::size_t from, std::size_t to) { push(b, from, to); },
@@ -470,6 +471,7 @@ void ReflowWriter::end_text() {
     pipeline_->write_decided();
     end_block();
     flush_out();
+    writer_.drain();
 }
 
 void ReflowWriter::end_line(bool continued, std::size_t upto) {
@@ -503,6 +505,8 @@ void ReflowWriter::end_line(bool continued, std::size_t upto) {
 void ReflowWriter::next_batch(std::size_t upto) {
     flush_text(upto);
     publish();
+    // The writer's calls get a thread of their own with the other stages.
+    if (threaded_) writer_.start();
     pipeline_->submit();
     batchLines_ = 0;
     batchBytes_ = 0;
@@ -587,6 +591,7 @@ void ReflowWriter::publish() {
 void ReflowWriter::catch_up() {
     publish();
     pipeline_->catch_up();
+    writer_.drain();
 }
 
 void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) const {
@@ -629,11 +634,18 @@ void ReflowWriter::measure(LineBatch& batch, std::size_t from, std::size_t to) c
         measure_one(batch, from - 1, block[0], converted);
         facts[0] = line_facts(block[0], batch.lines[from - 1].continued);
     }
+    // What each line adds to the file's layout, where the two lines before
+    // it are measured here.
+    LineFacts twoBack{};
+    std::size_t known = after ? 1 : 0;  // lines measured before the next, up to two
     for (std::size_t start = from; start < to; start += kBlock) {
         const std::size_t count = std::min(kBlock, to - start);
         for (std::size_t k = 0; k < count; ++k) {
             measure_one(batch, start + k, block[k + 1], converted);
             facts[k + 1] = line_facts(block[k + 1], batch.lines[start + k].continued);
+            if (known == 2) facts[k + 1].step = FileLayout::step(twoBack, facts[k], facts[k + 1]);
+            twoBack = facts[k];
+            known = std::min<std::size_t>(known + 1, 2);
             trims[k] = trim_of(batch, start + k);
         }
         const std::size_t first = start > from || after ? 0 : 1;  // the line before the first has no signs with it
@@ -693,67 +705,110 @@ void ReflowWriter::write(LineBatch& batch, std::size_t from, std::size_t to) {
     // The lines were cut and measured on other threads: their bytes are
     // asked for a few lines ahead.
     constexpr std::size_t kAhead = 8;
+    const LineRecord* const lines = batch.lines.data();
+    const LineBreakDecision* const decisions = batch.decisions.data();
+    const LineTrim* const trims = batch.trims.data();
+    const uint8_t* const text = batch.text.data();
+    const uint8_t* const original = batch.original.data();
+    // What each line changes is kept here, where the bytes stored into
+    // out_ cannot touch it, and stored back only for what reads it
+    // (end_block, set_layout, flush_out: a paragraph's first line, a full
+    // piece) and at the end.
+    uint8_t* const out = out_.get();
+    uint8_t* const outOriginal = outOriginal_.get();
+    std::size_t size = outSize_;
+    bool same = outSame_, lost = originalLost_, joinedBefore = joinedBefore_, open = paragraphOpen_;
+    LineBreakDecision before = before_;
+    const bool unterminated = unterminated_;
+    auto store = [&] {
+        outSize_ = size;
+        outSame_ = same;
+        originalLost_ = lost;
+    };
+    auto load = [&] {
+        size = outSize_;
+        same = outSame_;
+    };
     for (std::size_t i = from; i < to; ++i) {
         if (threaded_ && i + kAhead < to) {
-            const LineRecord& r = batch.lines[i + kAhead];
-            __builtin_prefetch(batch.text.data() + r.text);
-            __builtin_prefetch(batch.text.data() + r.text + r.textSize);
+            const LineRecord& r = lines[i + kAhead];
+            __builtin_prefetch(text + r.text);
+            __builtin_prefetch(text + r.text + r.textSize);
         }
-        write_line(batch, i);
-    }
-}
-
-void ReflowWriter::write_line(const LineBatch& batch, std::size_t at) {
-    const LineRecord& r = batch.lines[at];
-    const LineBreakDecision after = batch.decisions[at];
-    const bool known = r.known;
-    const uint8_t* p = batch.text.data() + r.text;
-    const uint8_t* o = known && !r.same ? batch.original.data() + r.original : p;
-    const std::size_t size = r.textSize;
-    std::size_t b = 0, e = size;
-    // A joined line end leaves one space (or none) between the words: the
-    // spaces around it go.
-    const LineTrim trim = batch.trims[at];
-    const std::size_t indent = trim.indent;
-    if (joinedBefore_) b = indent;
-    const bool joins = after.kind != LineBreak::Keep && after.rule != Rule::LongLine;
-    if (joins) e = std::max<std::size_t>(trim.end, b);
-    if (!paragraphOpen_) {
-        // An empty paragraph has no columns to keep: it stays in the layout
-        // before it rather than break a picture's face for one blank line.
-        const bool empty = indent == size;
-        const bool oneLine = after.kind == LineBreak::Keep && after.rule != Rule::LongLine;
-        if (empty || !oneLine) {
-            end_block();
-            if (!empty) set_layout(ParagraphLayout::Flowing, outSize_);
-        } else {
-            if (!blockOpen_) {
-                blockOpen_ = true;
-                blockStart_ = outSize_;
-                blockLayout_ = ParagraphLayout::Flowing;
-            }
-            if (reflow::paragraph_layout(before_, after) == ParagraphLayout::Fixed) {
-                blockLayout_ = ParagraphLayout::Fixed;
+        const LineRecord& r = lines[i];
+        const LineBreakDecision after = decisions[i];
+        const LineTrim trim = trims[i];
+        const uint8_t* p = text + r.text;
+        const uint8_t* o = r.known && !r.same ? original + r.original : p;
+        const bool longLine = after.rule == Rule::LongLine;
+        const bool kept = after.kind == LineBreak::Keep && !longLine;
+        const bool joins = after.kind != LineBreak::Keep && !longLine;
+        const bool endOfFile = after.rule == Rule::EndOfFile && unterminated;
+        // A joined line end leaves one space (or none) between the words:
+        // the spaces around it go.
+        const std::size_t b = joinedBefore ? trim.indent : 0;
+        const std::size_t e = joins ? std::max<std::size_t>(trim.end, b) : r.textSize;
+        if (!open) {
+            // An empty paragraph has no columns to keep: it stays in the
+            // layout before it rather than break a picture's face for one
+            // blank line.
+            const bool empty = trim.indent == r.textSize;
+            if (empty || !kept) {
+                if (blockOpen_ || (!empty && layout_ != ParagraphLayout::Flowing)) {
+                    store();
+                    end_block();
+                    if (!empty) set_layout(ParagraphLayout::Flowing, outSize_);
+                    load();
+                }
+            } else {
+                if (!blockOpen_) {
+                    blockOpen_ = true;
+                    blockStart_ = size;
+                    blockLayout_ = ParagraphLayout::Flowing;
+                }
+                if (reflow::paragraph_layout(before, after) == ParagraphLayout::Fixed) {
+                    blockLayout_ = ParagraphLayout::Fixed;
+                }
             }
         }
+        if (!r.known && !lost) {
+            // The bytes out so far have their originals; none after them.
+            lost = true;
+            outKnown_ = size;
+        }
+        if (const std::size_t n = e - b; n != 0) {
+            copy_short(out + size, p + b, n);
+            if (same && o != p) {
+                // The file's bytes differ from the text from here on: those
+                // before are the text's own.
+                std::memcpy(outOriginal, out, size);
+                same = false;
+            }
+            if (!same) copy_short(outOriginal + size, o + b, n);
+            size += n;
+        }
+        // A long line's piece has no line end: the next piece goes on where
+        // this one stopped.
+        if (!longLine && (after.kind == LineBreak::Join || (after.kind == LineBreak::Keep && !endOfFile))) {
+            const uint8_t end = after.kind == LineBreak::Join ? ' ' : '\r';
+            out[size] = end;
+            if (!same) outOriginal[size] = end;
+            ++size;
+        }
+        joinedBefore = joins;
+        open = !kept || endOfFile;
+        before = after;
+        if (size >= kOutChunk) {
+            store();
+            end_block();  // a block this long is decided by the part of it seen
+            flush_out();
+            load();
+        }
     }
-    if (!known) originalLost_ = true;
-    emit({p + b, e - b}, {o + b, e - b});
-    if (after.rule == Rule::LongLine) {
-        // No line end here: the next piece goes on where this one stopped.
-    } else if (after.kind == LineBreak::Join) {
-        emit_byte(' ');
-    } else if (after.kind == LineBreak::Keep && !(after.rule == Rule::EndOfFile && unterminated_)) {
-        emit_byte('\r');
-    }
-    joinedBefore_ = joins;
-    paragraphOpen_ = after.kind != LineBreak::Keep || after.rule == Rule::LongLine ||
-                     (after.rule == Rule::EndOfFile && unterminated_);
-    before_ = after;
-    if (outSize_ >= kOutChunk) {
-        end_block();  // a block this long is decided by the part of it seen
-        flush_out();
-    }
+    store();
+    joinedBefore_ = joinedBefore;
+    paragraphOpen_ = open;
+    before_ = before;
 }
 
 void ReflowWriter::end_block() {
@@ -765,44 +820,34 @@ void ReflowWriter::end_block() {
 void ReflowWriter::set_layout(ParagraphLayout layout, std::size_t at) {
     if (layout == layout_) return;
     flush_to(at);
-    inner_.paragraph_layout(layout);
-    layout_ = layout;
-}
-
-void ReflowWriter::emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original) {
-    if (!bytes.empty()) {
-        copy_short(out_.get() + outSize_, bytes.data(), bytes.size());
-        if (outSame_ && original.data() != bytes.data()) {
-            // The file's bytes differ from the text from here on: those
-            // before are the text's own.
-            std::memcpy(outOriginal_.get(), out_.get(), outSize_);
-            outSame_ = false;
-        }
-        if (!outSame_) copy_short(outOriginal_.get() + outSize_, original.data(), bytes.size());
-        outSize_ += bytes.size();
+    if (writer_.started()) {
+        writer_.paragraph_layout(layout);
+    } else {
+        inner_.paragraph_layout(layout);
     }
-    if (!originalLost_) outKnown_ = outSize_;
-}
-
-void ReflowWriter::emit_byte(uint8_t b) {
-    out_[outSize_] = b;
-    if (!outSame_) outOriginal_[outSize_] = b;
-    ++outSize_;
-    if (!originalLost_) outKnown_ = outSize_;
+    layout_ = layout;
 }
 
 void ReflowWriter::flush_out() { flush_to(outSize_); }
 
 void ReflowWriter::flush_to(std::size_t n) {
     if (n == 0) return;
-    const std::size_t known = std::min(outKnown_, n);
+    // While every line out has its original, so has every byte of out_.
+    const std::size_t known = originalLost_ ? std::min(outKnown_, n) : n;
     const uint8_t* original = outSame_ ? out_.get() : outOriginal_.get();
-    inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(original, known)});
+    if (writer_.started()) {
+        const WriterThread::Room room = writer_.room(n);
+        std::memcpy(room.text, out_.get(), n);
+        if (!outSame_) std::memcpy(room.original, original, known);
+        writer_.string(n, known, outSame_);
+    } else {
+        inner_.token({IT_STRING, std::span<const uint8_t>(out_.get(), n), std::span<const uint8_t>(original, known)});
+    }
     std::memmove(out_.get(), out_.get() + n, outSize_ - n);
     if (!outSame_) std::memmove(outOriginal_.get(), outOriginal_.get() + n, outSize_ - n);
     outSize_ -= n;
     if (outSize_ == 0) outSame_ = true;
-    outKnown_ -= known;
+    if (originalLost_) outKnown_ -= known;
 }
 
 }  // namespace ptx::host::reflow

@@ -16,6 +16,7 @@
 #include "reflow/reflow_engine.h"
 #include "writers/string_marks.h"
 #include "writers/token_writer.h"
+#include "writers/writer_thread.h"
 
 namespace ptx::host::reflow {
 
@@ -75,9 +76,6 @@ private:
     void measure_one(const LineBatch& batch, std::size_t i, LineShape& shape, LineBytes& converted) const;
     void push(LineBatch& batch, std::size_t from, std::size_t to);
     void write(LineBatch& batch, std::size_t from, std::size_t to);
-    void write_line(const LineBatch& batch, std::size_t at);
-    void emit(std::span<const uint8_t> bytes, std::span<const uint8_t> original);
-    void emit_byte(uint8_t b);
     void flush_out();
     void flush_to(std::size_t n);  // the first n bytes of out_
     void end_block();
@@ -150,11 +148,21 @@ private:
     // lines apart from what the cut reads.)
     alignas(128) std::unique_ptr<uint8_t[]> out_;
     std::unique_ptr<uint8_t[]> outOriginal_;
+    // Where threads take the stages, the writer's own calls (escaping the
+    // text, writing it out) run on one more: each piece of out_ is copied
+    // into the chunk that thread reads next, a few pieces a chunk. (The
+    // lines are put together in out_, which stays in this cache: written
+    // where the writer's thread read last, each cache line would first be
+    // taken back from that thread's cache.)
+    static constexpr std::size_t kWriterChunk = 4 * kOutChunk;
+    WriterThread writer_;
     // Every byte of out_ is its own original (ASCII, or the filter's text
     // alone): outOriginal_ is not written.
     bool outSame_ = true;
     std::size_t outSize_ = 0;
-    std::size_t outKnown_ = 0;     // the bytes of out_ whose original is known
+    // The bytes of out_ whose original is known, once a line without its
+    // original has gone out (before, all of them).
+    std::size_t outKnown_ = 0;
     bool originalLost_ = false;  // a line without its original has gone out
     bool joinedBefore_ = false;  // the line end before the next line out was joined
     bool paragraphOpen_ = false;  // the next line out goes on the paragraph before it

@@ -165,6 +165,72 @@ TEST(LayoutRules, EveryWayOfAskingDecidesAlike) {
     }
 }
 
+// What the file shows of its layout, line by line, held to the lines
+// themselves: the margin that all but a twelfth of the lines of 40 columns
+// or more end before (while it is measured again at every such line), text
+// justified where three tenths of those mostly of letters end at it, and
+// indented first lines counted over each three lines in a row against
+// text after a blank line; for lines of runs of prose, indents and blanks.
+TEST(FileLayout, ShowsWhatTheLinesSoFarShow) {
+    std::mt19937 rng(31);
+    for (int file = 0; file < 40; ++file) {
+        const int margin = 45 + static_cast<int>(rng() % 60);
+        std::vector<LineFacts> lines;
+        FileLayout layout;
+        LineFacts blank = line_facts(LineShape{});
+        for (int l = 0; l < 250; ++l) {
+            LineFacts f = blank;
+            if (rng() % 6 != 0) {
+                f.blank = false;
+                f.indent = static_cast<uint16_t>(rng() % 3 == 0 ? rng() % 9 : 0);
+                // Some lines short or long, the others ending at the margin
+                // or short of it, in shares about what makes text justified.
+                const bool atMargin = rng() % 20 < 4 + static_cast<unsigned>(file % 5);
+                f.end = static_cast<uint16_t>(rng() % 3 == 0 ? f.indent + 1 + rng() % 150
+                                              : atMargin     ? margin
+                                                             : margin - 1 - rng() % 5);
+                f.sentenceEnd = rng() % 3 == 0;
+                f.prose = rng() % 5 != 0;
+            }
+            const LineFacts& a = lines.size() >= 2 ? lines[lines.size() - 2] : blank;
+            const LineFacts& b = !lines.empty() ? lines.back() : blank;
+            layout.add(FileLayout::step(a, b, f));
+            lines.push_back(f);
+
+            std::vector<uint32_t> ends(256), proseEnds(256);
+            uint32_t counted = 0, prose = 0, indentStarts = 0, blankStarts = 0;
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                const LineFacts& x = lines[i];
+                const bool afterBlank = i == 0 || lines[i - 1].blank;
+                blankStarts += afterBlank && !x.blank;
+                if (i >= 2 && !lines[i - 2].blank && !lines[i - 1].blank && !x.blank && lines[i - 2].sentenceEnd &&
+                    lines[i - 1].indent > lines[i - 2].indent + 1 && x.indent == lines[i - 2].indent) {
+                    ++indentStarts;
+                }
+                if (x.blank || x.end < 40) continue;
+                ++counted;
+                ++ends[std::min<std::size_t>(x.end, 255)];
+                if (x.prose) {
+                    ++prose;
+                    ++proseEnds[std::min<std::size_t>(x.end, 255)];
+                }
+            }
+            uint16_t width = 80;
+            if (counted >= 8) {
+                uint32_t seen = 0;
+                std::size_t col = 255;
+                while (col > 40 && seen + ends[col] <= counted / 12) seen += ends[col--];
+                width = static_cast<uint16_t>(col);
+            }
+            ASSERT_EQ(layout.wrap_width(), width) << "file " << file << ", line " << l;
+            ASSERT_EQ(layout.justified(), prose >= 8 && proseEnds[width] * 10 >= prose * 3) << "file " << file << ", line " << l;
+            ASSERT_EQ(layout.indent_paragraphs(), indentStarts >= 3 && indentStarts * 4 >= blankStarts)
+                << "file " << file << ", line " << l;
+            ASSERT_EQ(layout.layout_as_measured(), layout_word(width, layout.justified(), layout.indent_paragraphs()));
+        }
+    }
+}
+
 TEST(LayoutRules, EveryRuleHasANameAndAReason) {
     for (int r = 0; r <= static_cast<int>(Rule::Wrapped); ++r) {
         EXPECT_NE(rule_name(static_cast<Rule>(r)), "unknown");

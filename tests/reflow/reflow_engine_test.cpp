@@ -148,8 +148,9 @@ TEST(ReflowEngine, EveryWayOfPushingALineDecidesAlike) {
         same(sink.decisions, "push_kept with the lines' signs");
     }
     {
-        // In runs, as the measurers leave them: each line's facts, and of
-        // each line end within a run its signs and the decisions presumed
+        // In runs, as the measurers leave them: each line's facts (with
+        // what it adds to the file's layout or not), and of each line end
+        // within a run its signs and the decisions presumed
         // under the layout the engine had as the run was measured, or under
         // another (the file's margin moved since), or none. The shapes at
         // either end of a run, the only ones read, are spoiled once their
@@ -184,7 +185,14 @@ TEST(ReflowEngine, EveryWayOfPushingALineDecidesAlike) {
             facts.clear();
             pairs.clear();
             presumed.clear();
-            for (std::size_t k = i; k < i + n; ++k) facts.push_back(line_facts(shapes[k], false));
+            for (std::size_t k = i; k < i + n; ++k) {
+                facts.push_back(line_facts(shapes[k], false));
+                // What the line adds to the file's layout, where the lines
+                // before it are in the run, and not always even there.
+                if (k >= i + 2 && rng() % 4 != 0) {
+                    facts.back().step = FileLayout::step(facts[k - i - 2], facts[k - i - 1], facts.back());
+                }
+            }
             for (std::size_t k = i; k + 1 < i + n; ++k) {
                 pairs.push_back(line_pair_signs(shapes[k], shapes[k + 1]));
                 presumed.push_back(presume_line_break(facts[k - i], facts[k - i + 1], pairs.back(), layout));

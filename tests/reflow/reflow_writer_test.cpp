@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "plaintx.h"
@@ -244,6 +245,43 @@ TEST(ReflowWriter, ThreadsWriteWhatOneThreadWrites) {
         const std::string one = transcript(file, cuts, 0);
         for (const unsigned measurers : {1u, 3u, 5u}) {
             ASSERT_EQ(transcript(file, cuts, measurers), one) << "round " << round << ", " << measurers;
+        }
+    }
+}
+
+// A writer that fails (its output gone) at its n-th string.
+class FailingWriter final : public TokenWriter {
+public:
+    explicit FailingWriter(int n) : left_(n) {}
+    void token(const Token& t) override {
+        if (t.code == IT_STRING && left_-- == 0) throw std::runtime_error("the output failed");
+    }
+    void finish() override {}
+
+private:
+    int left_;
+};
+
+// What the writer throws reaches the import, whichever thread writes.
+TEST(ReflowWriter, WhatTheWriterThrowsReachesTheCaller) {
+    std::string file;
+    for (int l = 0; l < 30000; ++l) file += l % 7 == 0 ? "\r" : "a line of prose that the reflow joins to the next\r";
+    const auto* p = reinterpret_cast<const uint8_t*>(file.data());
+    for (const unsigned measurers : {0u, 1u, 3u}) {
+        for (const int failAt : {0, 3, 40}) {
+            FailingWriter failing(failAt);
+            EXPECT_THROW(
+                {
+                    ReflowWriter reflower(failing, {}, measurers);
+                    for (std::size_t i = 0; i < file.size(); i += 4000) {
+                        const std::size_t n = std::min<std::size_t>(4000, file.size() - i);
+                        reflower.token({IT_STRING, {p + i, n}, {p + i, n}});
+                    }
+                    reflower.token({IT_END_OF_FILE, {}, {}});
+                    reflower.finish();
+                },
+                std::runtime_error)
+                << measurers << " measurers, failing at string " << failAt;
         }
     }
 }
