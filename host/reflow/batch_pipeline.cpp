@@ -21,11 +21,14 @@ void hold_signals() {
 }  // namespace
 
 unsigned BatchPipeline::default_measurers() {
-    // Measuring a line takes about four times what each later stage takes
-    // of it: five measurers keep up with them, where the machine has the
-    // processors for them beside the import's other stages.
+    // Measuring a line (its shape, its signs with the next, the decisions
+    // presumed at its end) takes six to seven times what each later stage
+    // takes of it: seven measurers keep up with them. The import's other
+    // threads (the filter's, the reads, the pairing, the cut, the engine,
+    // the writing and the writer's own calls) take about eight processors.
     const unsigned processors = std::thread::hardware_concurrency();
-    return processors >= 14 ? 5 : processors >= 12 ? 4 : processors >= 8 ? 3 : processors >= 6 ? 2 : processors >= 2 ? 1 : 0;
+    if (processors >= 11) return std::min(7u, processors - 8);
+    return processors >= 8 ? 3 : processors >= 6 ? 2 : processors >= 2 ? 1 : 0;
 }
 
 BatchPipeline::BatchPipeline(Stage measure, Stage push, Stage write, unsigned measurers)

@@ -194,6 +194,27 @@ Decision fit(const BreakFacts& c) {
     return std::nullopt;
 }
 
+// The rules in the order they are asked: what is certain first, then what a
+// page's layout shows, then what the wrap width says. (Called one by one,
+// not from a table, so that each is compiled into the line's decision.)
+// Those before `code` do not read the line end before.
+Decision decide_before_code(const BreakFacts& c, const LinePairSigns& signs) {
+    if (signs.firstDecides) return signs.first;
+    if (Decision d = list_item(c)) return *d;
+    if (signs.sameStart) return keep(Rule::SameStart);
+    if (table(c, signs)) return keep(Rule::Table);
+    return std::nullopt;
+}
+
+LineBreakDecision decide_from_code(const BreakFacts& c, const LinePairSigns& signs) {
+    if (code(c, signs)) return keep(Rule::Code);
+    if (signs.fileList) return keep(Rule::FileList);
+    if (signs.keyValue) return keep(Rule::KeyValue);
+    Decision d;
+    if ((d = centred(c)) || (d = indents(c)) || (d = fit(c))) return *d;
+    return join(Rule::Wrapped);
+}
+
 }  // namespace
 
 LinePairSigns line_pair_signs(const LineShape& line, const LineShape& next) {
@@ -252,9 +273,14 @@ PresumedBreak presume_line_break(const LineFacts& line, const LineFacts& next, c
     // A line end before of each kind (before_kind).
     constexpr LineBreakDecision kJoined{LineBreak::Join, Rule::Wrapped};
     constexpr LineBreakDecision kCode{LineBreak::Keep, Rule::Code};
-    p.after[0] = decide_line_break(BreakFacts{false, kJoined, line, next, width, justified, indentParagraphs}, signs);
-    p.after[1] = decide_line_break(BreakFacts{true, kJoined, line, next, width, justified, indentParagraphs}, signs);
-    p.after[2] = decide_line_break(BreakFacts{false, kCode, line, next, width, justified, indentParagraphs}, signs);
+    const BreakFacts goesOn{false, kJoined, line, next, width, justified, indentParagraphs};
+    if (Decision d = decide_before_code(goesOn, signs)) {
+        p.after.fill(*d);
+    } else {
+        p.after[0] = decide_from_code(goesOn, signs);
+        p.after[1] = decide_from_code(BreakFacts{true, kJoined, line, next, width, justified, indentParagraphs}, signs);
+        p.after[2] = decide_from_code(BreakFacts{false, kCode, line, next, width, justified, indentParagraphs}, signs);
+    }
     for (std::size_t k = 0; k < kBeforeKinds; ++k) p.kindAfter[k] = static_cast<uint8_t>(before_kind(false, p.after[k]));
     return p;
 }
@@ -268,20 +294,8 @@ LineBreakDecision decide_line_break(const BreakContext& c, const LinePairSigns& 
 }
 
 LineBreakDecision decide_line_break(const BreakFacts& c, const LinePairSigns& signs) {
-    // In the order they are asked: what is certain first, then what a
-    // page's layout shows, then what the wrap width says. (Called one by
-    // one, not from a table, so that each is compiled into the line's
-    // decision.)
-    if (signs.firstDecides) return signs.first;
-    if (Decision d = list_item(c)) return *d;
-    if (signs.sameStart) return keep(Rule::SameStart);
-    if (table(c, signs)) return keep(Rule::Table);
-    if (code(c, signs)) return keep(Rule::Code);
-    if (signs.fileList) return keep(Rule::FileList);
-    if (signs.keyValue) return keep(Rule::KeyValue);
-    Decision d;
-    if ((d = centred(c)) || (d = indents(c)) || (d = fit(c))) return *d;
-    return join(Rule::Wrapped);
+    if (Decision d = decide_before_code(c, signs)) return *d;
+    return decide_from_code(c, signs);
 }
 
 }  // namespace ptx::host::reflow
