@@ -217,6 +217,19 @@ pid_t start_hanging_import(const TempDir& d, const std::string& input, const std
     return pid;
 }
 
+// Sends sig to the process until it is gone, and returns its status. Once
+// is enough for the program itself; a thread sanitizer's runtime, though,
+// holds a signal that comes while it is busy, and on a loaded machine has
+// been seen to hold one for good, as a person's second Ctrl-C would find.
+int signal_until_gone(pid_t pid, int sig) {
+    int status = 0;
+    for (int tick = 0;; ++tick) {
+        if (tick % 500 == 0) kill(pid, sig);  // every five seconds
+        if (waitpid(pid, &status, WNOHANG) == pid) return status;
+        usleep(10000);
+    }
+}
+
 TEST(HostImport, NothingIsLeftBehindWhateverSignalEndsTheRun) {
     const int signals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF,
                            SIGRTMIN + 3};
@@ -233,9 +246,7 @@ TEST(HostImport, NothingIsLeftBehindWhateverSignalEndsTheRun) {
                 for (const auto& n : names_in(d.path())) hidden |= n.rfind(".out.rtf.", 0) == 0;
                 EXPECT_TRUE(hidden) << "a hidden temporary output stands in for the unnamed one";
             }
-            kill(pid, sig);
-            int status = 0;
-            waitpid(pid, &status, 0);
+            const int status = signal_until_gone(pid, sig);
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << mode << " " << strsignal(sig);
             EXPECT_EQ(names_in(d.path()), (std::set<std::string>{fs::path(input).filename().string(), "tmp"}))
                 << mode << " " << strsignal(sig);
