@@ -217,35 +217,26 @@ void reflow_writer(benchmark::State& state, const std::string& file) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
 }
 
+// The text a workload stands for: the generated text, or the first 8 MB of
+// the file named.
+std::string workload_text(const std::string& path) {
+    if (path.empty()) return text();
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(8u << 20, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return bytes;
+}
+
 const int kWriters = [] {
     for (const auto& [name, path] : ptx::bench::bench_workloads()) {
-        const std::string bench = path.empty() ? "reflow/writer" : "reflow/writer/" + name;
+        const std::string suffix = path.empty() ? "" : "/" + name;
         const std::string file = path;
-        benchmark::RegisterBenchmark(bench.c_str(), [=](benchmark::State& state) {
-            if (file.empty()) {
-                reflow_writer(state, text());
-                return;
-            }
-            std::ifstream in(file, std::ios::binary);
-            std::string bytes(8u << 20, '\0');
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<std::size_t>(in.gcount()));
-            reflow_writer(state, bytes);
+        benchmark::RegisterBenchmark(("reflow/writer" + suffix).c_str(), [=](benchmark::State& state) {
+            reflow_writer(state, workload_text(file));
         })->Unit(benchmark::kMillisecond);
-    }
-    for (const auto& [name, path] : ptx::bench::bench_workloads()) {
-        const std::string bench = path.empty() ? "reflow/engine" : "reflow/engine/" + name;
-        const std::string file = path;
-        benchmark::RegisterBenchmark(bench.c_str(), [=](benchmark::State& state) {
-            if (file.empty()) {
-                reflow_engine(state, text());
-                return;
-            }
-            std::ifstream in(file, std::ios::binary);
-            std::string bytes(8u << 20, '\0');
-            in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            bytes.resize(static_cast<std::size_t>(in.gcount()));
-            reflow_engine(state, bytes);
+        benchmark::RegisterBenchmark(("reflow/engine" + suffix).c_str(), [=](benchmark::State& state) {
+            reflow_engine(state, workload_text(file));
         })->Unit(benchmark::kMillisecond)->Arg(0)->Arg(1);
     }
     return 0;

@@ -13,15 +13,6 @@ namespace ptx::host::reflow {
 
 namespace {
 
-// Bits set in x, without the processor's instruction, which the portable
-// build may not assume (the library's call for it costs more than this).
-inline uint32_t bits_set(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
-}
-
 // Sixteen columns a step where SSE2 is (every x86-64): ASCII by its ranges,
 // the few other bytes by their classes.
 bool line_masks_portable(const uint8_t* p, std::size_t n, const ByteClasses& classes, LineMasks& m) {

@@ -14,6 +14,15 @@
 
 namespace ptx::host::reflow {
 
+// Bits set in x, without the processor's instruction, which the portable
+// build may not assume (the library's call for it costs more than this).
+inline uint32_t bits_set(uint64_t x) {
+    x = x - ((x >> 1) & 0x5555555555555555ull);
+    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
 // What a byte's character is, as the line measure asks it.
 enum ByteClass : uint8_t {
     kLetter = 1,

@@ -12,6 +12,7 @@
 #include "encoding/code_page_lookup.h"
 #include "plaintx.h"
 #include "reflow/laid_out_paragraphs.h"
+#include "reflow/line_masks.h"
 #include "reflow/streamed_copy.h"
 
 namespace ptx::host::reflow {
@@ -137,20 +138,11 @@ void append_bytes(LineBytes& to, const uint8_t* p, std::size_t n) {
     std::memcpy(to.data() + old, p, n);
 }
 
-// Bits set in x, without the processor's instruction, which the portable
-// build may not assume (the library's call for it costs more than this).
-inline int bits_set(uint64_t x) {
-    x = x - ((x >> 1) & 0x5555555555555555ull);
-    x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
-    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-}
-
 // Appends to out where the bits of `bits` are set, each plus base; writes
 // four places whatever their number (out has room for them), so that the
 // few line ends of most words take no branch.
 inline uint32_t* add_places(uint32_t* out, uint64_t bits, uint32_t base) {
-    const int count = bits_set(bits);
+    const int count = static_cast<int>(bits_set(bits));
     for (int k = 0; k < 4; ++k) {
         out[k] = base + static_cast<uint32_t>(std::countr_zero(bits));
         bits &= bits - 1;
@@ -521,14 +513,14 @@ namespace {
 
 // Appends n bytes, past the caches where `streamed` (streamed_copy.h).
 void append_text(LineBytes& to, const uint8_t* p, std::size_t n, bool streamed) {
+    if (!streamed) {
+        append_bytes(to, p, n);
+        return;
+    }
     if (n == 0) return;
     const std::size_t old = to.size();
     to.resize(old + n);
-    if (streamed) {
-        streamed_copy(to.data() + old, p, n);
-    } else {
-        std::memcpy(to.data() + old, p, n);
-    }
+    streamed_copy(to.data() + old, p, n);
 }
 
 template <class Vector>
